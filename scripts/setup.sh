@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what TarVel needs from Debian's packages (when run as root and
+# something is missing), then configures and builds into build/.
+# Usage: scripts/setup.sh [extra cmake options...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config qt6-base-dev libsdl2-dev libcli11-dev libfmt-dev
+  nlohmann-json3-dev libebur128-dev ccache
+  # test
+  libgtest-dev libgmock-dev libbenchmark-dev qt6-translations-l10n clang libclang-rt-14-dev
+  # look
+  xvfb xauth imagemagick fonts-ipafont-gothic
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Run as root (or install them with apt-get) and try again." >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+cmake --build build

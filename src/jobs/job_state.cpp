@@ -1,0 +1,41 @@
+#include "jobs/job_state.h"
+
+namespace tarvel {
+
+void SharedText::Set(std::string text) {
+  std::lock_guard lock(mutex_);
+  text_ = std::move(text);
+}
+
+std::string SharedText::Get() const {
+  std::lock_guard lock(mutex_);
+  return text_;
+}
+
+WorkerSlot::~WorkerSlot() { WaitForEnd(); }
+
+void WorkerSlot::Hold(std::thread thread) {
+  std::lock_guard lock(mutex_);
+  if (thread_.joinable()) thread_.join();
+  thread_ = std::move(thread);
+}
+
+void WorkerSlot::WaitForEnd() {
+  std::lock_guard lock(mutex_);
+  if (thread_.joinable()) thread_.join();
+}
+
+bool WorkerSlot::Holds() const {
+  std::lock_guard lock(mutex_);
+  return thread_.joinable();
+}
+
+void JobState::AbortAndWait() {
+  abort.store(true);
+  fileJobRunning.store(false);
+  conversionRunning.store(false);
+  fileJobThread.WaitForEnd();
+  conversionThread.WaitForEnd();
+}
+
+}  // namespace tarvel

@@ -1,0 +1,32 @@
+#include "jobs/runners.h"
+
+#include "jobs/worker_runner.h"
+#include "level/level_convert.h"
+#include "wav/wave_io.h"
+
+namespace tarvel {
+
+std::int32_t RunOpenWaveFile(const std::filesystem::path& path, JobState& state,
+                             SampleStore& store, Pump& pump) {
+  FileJob job{path};
+  RunWorker(state.fileJobRunning, state.fileJobThread, pump,
+            [&] { OpenWaveFile(job, state, store); });
+  return job.result;
+}
+
+std::int32_t RunSaveWaveFile(const std::filesystem::path& path, JobState& state,
+                             SampleStore& store, Pump& pump) {
+  FileJob job{path};
+  RunWorker(state.fileJobRunning, state.fileJobThread, pump,
+            [&] { SaveWaveFile(job, state, store); });
+  return job.result;
+}
+
+std::uint8_t RunLevelConvert(double targetDb, ConversionContext& context, Pump& pump) {
+  ConversionJob job{targetDb};
+  RunWorker(context.state.conversionRunning, context.state.conversionThread, pump,
+            [&] { LevelConvert(job, context); });
+  return job.result;
+}
+
+}  // namespace tarvel

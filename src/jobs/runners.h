@@ -1,0 +1,20 @@
+#pragma once
+// The three runners of one file's conversion. Each starts its step on a
+// worker thread and keeps `pump` going until the step ends; it returns the
+// worker's result code. Never start a runner from inside another's pump.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "jobs/pump.h"
+#include "level/conversion_context.h"
+
+namespace tarvel {
+
+std::int32_t RunOpenWaveFile(const std::filesystem::path& path, JobState& state,
+                             SampleStore& store, Pump& pump);
+std::int32_t RunSaveWaveFile(const std::filesystem::path& path, JobState& state,
+                             SampleStore& store, Pump& pump);
+std::uint8_t RunLevelConvert(double targetDb, ConversionContext& context, Pump& pump);
+
+}  // namespace tarvel

@@ -1,0 +1,77 @@
+#pragma once
+// Everything one conversion works on: the job state, the store, the level
+// figures, the progress counters and the result the UI thread reads after
+// the conversion has ended. One context per conversion lane; nothing global.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "jobs/job_state.h"
+#include "wav/sample_store.h"
+
+namespace tarvel {
+
+inline constexpr int kGraphBuckets = 4096;
+using GraphBuffer = std::array<std::int16_t, kGraphBuckets>;
+
+struct GraphBuffers {
+  GraphBuffer beforeMax{};
+  GraphBuffer beforeMin{};
+  GraphBuffer afterMax{};
+  GraphBuffer afterMin{};
+};
+
+// Doubles in 16-bit sample units, shared by the passes of one conversion.
+struct LevelFigures {
+  double measuredPeak = 0.0;
+  double levelAmplitude = 0.0;
+  double targetAmplitude = 0.0;
+};
+
+// The settings a conversion reads (the window's option boxes).
+struct ConversionOptions {
+  bool limiterOn = false;          // HIZUMI_MODE
+  double distortionLimit = 0.1;    // percent, three decimals
+  bool autoRecover = true;         // AUTO_RECOVER
+  bool tone = true;                // TONE
+};
+
+// The texts of the file's row and the graph buffers, read by the UI thread
+// only after the conversion running flag has cleared.
+struct ConversionResult {
+  std::string inputLevel;
+  std::string outputLevel;
+  std::string distortion;
+  std::string repair;
+  std::string lowGain;
+  std::string highGain;
+  GraphBuffers display;
+  bool graphValid = false;
+};
+
+struct ConversionJob {
+  double targetDb = 0.0;
+  std::uint8_t result = kFailed;
+};
+
+struct ConversionContext {
+  ConversionContext(JobState& s, SampleStore& st, ConversionResult& r) : state(s), store(st), result(r) {}
+
+  JobState& state;
+  SampleStore& store;
+  ConversionResult& result;
+  ConversionOptions options;
+
+  LevelFigures figures;
+  GraphBuffers measured;      // written by each measurement
+  std::int64_t bucketStep = 0;
+  double distortionFigure = 0.0;
+  double unitsDone = 0.0;
+  double totalUnits = 0.0;
+
+  // Adds a pass's work to the counters and updates the progress percent.
+  void AddProgress(double units);
+};
+
+}  // namespace tarvel

@@ -1,0 +1,14 @@
+#pragma once
+// The conversion worker: brings the file in the store to the target level.
+
+#include "level/conversion_context.h"
+
+namespace tarvel {
+
+// Runs on the worker thread. kDone: the raw frames hold the converted file
+// and the store stays allocated for the writer. kFailed: status text says
+// why ("強制中断" on abort), store released, display graphs untouched.
+// Clears the conversion running flag as its last act.
+int LevelConvert(ConversionJob& job, ConversionContext& context);
+
+}  // namespace tarvel

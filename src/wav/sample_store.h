@@ -1,0 +1,100 @@
+#pragma once
+// The samples of the one file being converted: raw frames, frame envelope,
+// scratch envelope and float working copy. In memory when the memory budget
+// allows, otherwise each area lives in a temporary file reached through
+// mapped windows of 4 Mi frames (65536-frame aligned).
+//
+// Thread contract: touched by one worker at a time; no lock.
+// Failures return kFailed with the JobState status text set, as the
+// functions below describe.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "jobs/job_state.h"
+#include "wav/wave_format.h"
+
+namespace tarvel {
+
+enum class StoreMode { InMemory, FileBacked };
+
+// Names of the four temporary files, in the folder given by StoreSettings.
+inline constexpr const char* kTempRawFrames = "tmporg.tmp";
+inline constexpr const char* kTempFrameEnvelope = "tmpgw.tmp";
+inline constexpr const char* kTempScratchEnvelope = "tmpgwt.tmp";
+inline constexpr const char* kTempWorkingCopy = "tmpcf.tmp";
+
+// Deletes the four temporary files in `folder`; missing files are fine.
+void DeleteTempFiles(const std::filesystem::path& folder);
+
+// Physical memory / 2, unless TARVEL_MEMORY_LIMIT (bytes) says otherwise.
+std::uint64_t DefaultMemoryBudget();
+
+struct StoreSettings {
+  std::filesystem::path tempFolder = ".";
+  std::uint64_t memoryBudget = DefaultMemoryBudget();
+};
+
+class SampleStore {
+ public:
+  explicit SampleStore(StoreSettings settings = {});
+  ~SampleStore();
+  SampleStore(const SampleStore&) = delete;
+  SampleStore& operator=(const SampleStore&) = delete;
+
+  // Set by the reader before AllocateStore; the writer writes them back.
+  WaveFormat format;
+  std::uint32_t dataSize = 0;
+  std::uint16_t channels = 0;
+  std::uint64_t frameCount = 0;
+
+  // Chooses the mode by the memory budget (and falls back to files when an
+  // allocation fails) and creates the four areas, contents undefined.
+  int AllocateStore(JobState& state);
+  // Afterwards the selected areas address every frame of [CoveredStart(),
+  // CoveredEnd()), which includes `frame`. Does nothing in memory mode.
+  int MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope,
+                      bool rawFrames, std::int64_t frame, JobState& state);
+  void InvalidateWindows();
+  // Frees every area; temporary files stay on disk. Safe to call twice.
+  void ReleaseStore();
+  // The pass contract's last step: in file-backed mode unmap the selected views.
+  void UnmapWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope, bool rawFrames);
+
+  StoreMode Mode() const { return mode_; }
+  bool IsAllocated() const;
+  const StoreSettings& Settings() const { return settings_; }
+  void SetSettings(StoreSettings settings) { settings_ = std::move(settings); }
+
+  // Window addressing, valid for frames of the covered range (in memory
+  // mode for every frame). Pointers address frame `frame` itself.
+  float* WorkingCopyAt(std::int64_t frame);            // 2 floats per frame
+  std::uint16_t* FrameEnvelopeAt(std::int64_t frame);  // 1 value per frame
+  std::uint16_t* ScratchEnvelopeAt(std::int64_t frame);
+  std::int16_t* RawFramesAt(std::int64_t frame);       // `channels` samples per frame
+  // First frame past the covered range; in memory mode frameCount + 1.
+  std::int64_t CoveredEnd() const;
+  std::int64_t CoveredStart() const;
+  std::uint64_t WindowBase() const { return windowBase_; }
+
+  // Memory mode: the raw-frame block (dataSize bytes).
+  std::uint8_t* RawBytes();
+  // File-backed mode: a read-write view of the raw frames at a byte offset,
+  // held in the raw-frame slot so ReleaseStore unmaps it on failure.
+  // Returns nullptr when the view cannot be mapped.
+  std::uint8_t* MapRawPiece(std::uint64_t offset, std::uint64_t length);
+  // Flushes, unmaps and clears the raw-frame view.
+  void UnmapRawPiece();
+
+ private:
+  struct Areas;
+  StoreSettings settings_;
+  StoreMode mode_ = StoreMode::InMemory;
+  std::unique_ptr<Areas> areas_;
+  std::uint64_t windowBase_ = 0;
+  std::int64_t coveredStart_ = -1;
+  std::int64_t coveredEnd_ = -1;
+};
+
+}  // namespace tarvel

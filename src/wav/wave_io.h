@@ -1,0 +1,28 @@
+#pragma once
+// The reader and the writer workers. Both run on a worker thread, write
+// their failure message into the status text, and clear the file-job
+// running flag as their very last act.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "jobs/job_state.h"
+#include "wav/sample_store.h"
+
+namespace tarvel {
+
+struct FileJob {
+  std::filesystem::path path;
+  std::int32_t result = kFailed;
+};
+
+// Reads a 16-bit 44.1 kHz PCM WAV file (1 or 2 channels) into the store.
+// kDone: the store holds it. kFailed: status text says why; store released.
+int OpenWaveFile(FileJob& job, JobState& state, SampleStore& store);
+
+// Writes the raw frames with the 46-byte header into a temporary file beside
+// the output and renames it into place when complete. The store is released
+// whatever the outcome; on failure no file is left under the temporary name.
+int SaveWaveFile(FileJob& job, JobState& state, SampleStore& store);
+
+}  // namespace tarvel

@@ -1,0 +1,101 @@
+#include "jobs/worker_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace tarvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pump that counts its rounds and can run a callback in one of them, the
+// way a window dispatches an Abort click from inside the runner's loop.
+class CountingPump final : public Pump {
+ public:
+  void RunOnce() override {
+    ++rounds;
+    if (onRound) onRound(rounds);
+    inner.RunOnce();
+  }
+  void Wake() override { inner.Wake(); }
+
+  int rounds = 0;
+  std::function<void(int)> onRound;
+  WaitPump inner{5ms, [] {}};
+};
+
+TEST(WorkerRunner, FailingWorkerReturnsItsCodeAndMessage) {
+  JobState state;
+  CountingPump pump;
+  int result = kDone;
+  RunWorker(state.fileJobRunning, state.fileJobThread, pump, [&] {
+    result = kFailed;
+    state.status.Set("ファイルパス不正");
+    state.fileJobRunning.store(false, std::memory_order_release);
+  });
+  EXPECT_EQ(result, kFailed);
+  EXPECT_EQ(state.status.Get(), "ファイルパス不正");
+  EXPECT_FALSE(state.fileJobRunning.load());
+  EXPECT_FALSE(state.fileJobThread.Holds());
+  EXPECT_LE(pump.rounds, 3);
+}
+
+TEST(WorkerRunner, WorkerEndWakesABlockingPumpAtOnce) {
+  JobState state;
+  WaitPump pump;  // no tick: would block for ever without the wake
+  std::atomic<bool> ran{false};
+  const auto start = std::chrono::steady_clock::now();
+  RunWorker(state.conversionRunning, state.conversionThread, pump, [&] {
+    std::this_thread::sleep_for(20ms);
+    ran = true;
+    state.conversionRunning.store(false, std::memory_order_release);
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST(WorkerRunner, AbortFromInsideThePumpWaitsForTheWorker) {
+  JobState state;
+  CountingPump pump;
+  std::atomic<bool> workerEnded{false};
+  pump.onRound = [&](int round) {
+    if (round == 2) {
+      state.AbortAndWait();
+      EXPECT_TRUE(workerEnded.load());  // the slot's wait returned only after the end
+    }
+  };
+  RunWorker(state.conversionRunning, state.conversionThread, pump, [&] {
+    while (!state.AbortRequested()) std::this_thread::sleep_for(1ms);
+    state.status.Set(kAbortedText);
+    workerEnded = true;
+    state.conversionRunning.store(false, std::memory_order_release);
+  });
+  EXPECT_EQ(state.status.Get(), kAbortedText);
+  EXPECT_FALSE(state.conversionThread.Holds());
+}
+
+TEST(WorkerSlot, WaitingOnAnEndedOrEmptySlotReturnsAtOnce) {
+  WorkerSlot slot;
+  slot.WaitForEnd();
+  slot.Hold(std::thread([] {}));
+  std::this_thread::sleep_for(5ms);
+  slot.WaitForEnd();
+  slot.WaitForEnd();
+  EXPECT_FALSE(slot.Holds());
+}
+
+TEST(WaitPump, TicksWhileNothingWakesIt) {
+  int ticks = 0;
+  WaitPump pump(1ms, [&] { ++ticks; });
+  pump.RunOnce();
+  EXPECT_EQ(ticks, 1);
+  pump.Wake();
+  pump.RunOnce();  // consumes the wake, no tick
+  EXPECT_EQ(ticks, 1);
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -1,0 +1,43 @@
+#pragma once
+// Helpers shared by the tests: a scratch folder that cleans up after itself,
+// and builders for small WAV files made in code.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarvel::testing {
+
+// A fresh folder under the system temp folder, removed with its contents.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// Appends little-endian values or a four-character id.
+void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v);
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v);
+void PutId(std::vector<std::uint8_t>& out, const char (&id)[5]);
+
+// A canonical RIFF/WAVE file: 16-byte "fmt " chunk, then "data".
+struct WavSpec {
+  std::uint16_t formatTag = 1;
+  std::uint16_t channels = 2;
+  std::uint32_t sampleRate = 44100;
+  std::uint16_t bitsPerSample = 16;
+};
+std::vector<std::uint8_t> MakeWav(const WavSpec& spec, const std::vector<std::int16_t>& samples);
+
+}  // namespace tarvel::testing
