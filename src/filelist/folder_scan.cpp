@@ -1,1 +1,210 @@
-// placeholder
+#include "filelist/folder_scan.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <set>
+#include <vector>
+
+namespace tarvel {
+namespace fs = std::filesystem;
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool LessCaseInsensitive(const std::string& a, const std::string& b) {
+  const auto byLower = [](char x, char y) { return LowerAscii(x) < LowerAscii(y); };
+  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), byLower)) return true;
+  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), byLower)) return false;
+  return a < b;  // same letters: a fixed order all the same
+}
+
+struct Entry {
+  std::string name;  // UTF-8
+  fs::path path;
+  bool isDirectory = false;
+};
+
+// The entries of one folder in name order; an unreadable folder has none.
+std::vector<Entry> ListFolder(const fs::path& folder) {
+  std::vector<Entry> entries;
+  std::error_code ec;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code typeError;
+    const bool isDirectory = it->is_directory(typeError);  // follows links
+    entries.push_back({Utf8FromPath(it->path().filename()), it->path(), isDirectory});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return LessCaseInsensitive(a.name, b.name); });
+  return entries;
+}
+
+FileRow MakeRow(const Entry& entry, const std::string& subfolder) {
+  FileRow row;
+  row.cells[kColName] = entry.name;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(entry.path, ec);
+  row.cells[kColLength] = LengthText(ec ? 0 : size);
+  const auto time = fs::last_write_time(entry.path, ec);
+  if (!ec) row.cells[kColInputTime] = LocalTimeText(time);
+  row.cells[kColSubfolder] = subfolder;
+  return row;
+}
+
+class Scanner {
+ public:
+  Scanner(const fs::path& root, std::string_view pattern) : pattern_(pattern) {
+    std::error_code ec;
+    rootCanonical_ = fs::canonical(root, ec);
+  }
+
+  // Blocks in visiting order; the list shows them in reverse.
+  std::vector<std::vector<FileRow>> blocks;
+
+  void Visit(const fs::path& folder, const std::string& subfolder) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(folder, ec);
+    if (!ec && !visited_.insert(canonical).second) return;
+    const std::vector<Entry> entries = ListFolder(folder);
+    std::vector<FileRow> block;
+    for (const Entry& entry : entries) {
+      if (!entry.isDirectory && MatchesPattern(entry.name, pattern_)) block.push_back(MakeRow(entry, subfolder));
+    }
+    blocks.push_back(std::move(block));
+    for (const Entry& entry : entries) {
+      if (entry.isDirectory && ShouldEnter(entry.path)) {
+        Visit(entry.path, subfolder + entry.name + static_cast<char>(fs::path::preferred_separator));
+      }
+    }
+  }
+
+ private:
+  // A link into the scanned tree would list its files twice (or loop).
+  bool ShouldEnter(const fs::path& directory) const {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(directory, ec))) return true;
+    const fs::path target = fs::canonical(directory, ec);
+    if (ec || rootCanonical_.empty()) return false;
+    const auto [rootEnd, targetPos] = std::mismatch(rootCanonical_.begin(), rootCanonical_.end(),
+                                                    target.begin(), target.end());
+    (void)targetPos;
+    return rootEnd != rootCanonical_.end();
+  }
+
+  std::string_view pattern_;
+  fs::path rootCanonical_;
+  std::set<fs::path> visited_;
+};
+
+std::string SubfolderOf(const fs::path& folder, const fs::path& inputFolder) {
+  if (inputFolder.empty() || folder == inputFolder) return {};
+  const fs::path relative = folder.lexically_relative(inputFolder);
+  if (relative.empty() || relative == ".") return {};
+  std::string text = Utf8FromPath(relative.lexically_normal());
+  if (text.empty() || text.back() != static_cast<char>(fs::path::preferred_separator)) {
+    text += static_cast<char>(fs::path::preferred_separator);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  // Iterative glob with backtracking to the last '*'.
+  std::size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::string LengthText(std::uintmax_t fileBytes) {
+  // Every file is timed as 44.1 kHz 16-bit stereo, headers included.
+  const auto s = static_cast<std::uint64_t>(static_cast<double>(fileBytes) * 8.0 / 1411200.0);
+  char text[64];
+  std::snprintf(text, sizeof text, "%1llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
+                static_cast<unsigned long long>((s / 60) % 60), static_cast<unsigned long long>(s % 60));
+  return text;
+}
+
+std::string LocalTimeText(fs::file_time_type time) {
+  const auto system = std::chrono::file_clock::to_sys(time);
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  char text[64];
+  std::snprintf(text, sizeof text, "%4d/%02d/%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min);
+  return text;
+}
+
+fs::path PathFromUtf8(std::string_view text) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::string Utf8FromPath(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+fs::path RowInputPath(const FileList& list, const FileRow& row) {
+  return list.inputFolder / PathFromUtf8(row.cells[kColSubfolder] + row.cells[kColName]);
+}
+
+fs::path RowOutputPath(const FileList& list, const FileRow& row) {
+  return list.outputFolder / PathFromUtf8(row.cells[kColSubfolder] + row.cells[kColName]);
+}
+
+std::optional<fs::file_time_type> ReadableFileTime(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  if (!std::ifstream(path, std::ios::binary).is_open()) return std::nullopt;
+  const auto time = fs::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return time;
+}
+
+int ScanFolder(FileList& list, const fs::path& folder, std::string_view pattern) {
+  Scanner scanner(folder, pattern);
+  scanner.Visit(folder, SubfolderOf(folder, list.inputFolder));
+  std::vector<FileRow> rows;
+  for (auto block = scanner.blocks.rbegin(); block != scanner.blocks.rend(); ++block) {
+    std::move(block->begin(), block->end(), std::back_inserter(rows));
+  }
+  list.rows.insert(list.rows.begin(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  return 0;
+}
+
+void RefreshOutputTimes(FileList& list) {
+  list.staleOutputFound = false;
+  for (FileRow& row : list.rows) {
+    const auto outputTime = ReadableFileTime(RowOutputPath(list, row));
+    if (!outputTime) continue;
+    row.cells[kColOutputTime] = LocalTimeText(*outputTime);
+    const auto inputTime = ReadableFileTime(RowInputPath(list, row));
+    if (inputTime && *inputTime >= *outputTime) list.staleOutputFound = true;
+  }
+}
+
+}  // namespace tarvel

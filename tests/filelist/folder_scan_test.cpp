@@ -1,1 +1,164 @@
+#include "filelist/folder_scan.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+
+#include "support/test_support.h"
+
+namespace tarvel {
+namespace {
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+void Touch(const fs::path& path, std::uintmax_t size = 100) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << "RIFF";
+  fs::resize_file(path, size);
+}
+
+std::vector<std::string> Column(const FileList& list, int column) {
+  std::vector<std::string> cells;
+  for (const FileRow& row : list.rows) cells.push_back(row.cells[column]);
+  return cells;
+}
+
+FileList ScanRoot(const fs::path& root) {
+  FileList list;
+  list.inputFolder = root;
+  EXPECT_EQ(ScanFolder(list, root, "*.wav"), 0);
+  return list;
+}
+
+const std::string kSep(1, static_cast<char>(fs::path::preferred_separator));
+
+TEST(FolderScan, BlocksOfLaterFoldersGoOnTopDepthFirst) {
+  TempDir dir;
+  const fs::path r = dir / "R";
+  for (const char* name : {"r2.wav", "r1.wav", "A/a2.wav", "A/a1.wav", "A/A1/x.wav", "B/b1.wav"}) Touch(r / name);
+
+  const FileList list = ScanRoot(r);
+
+  EXPECT_EQ(Column(list, kColName), (std::vector<std::string>{"b1.wav", "x.wav", "a1.wav", "a2.wav", "r1.wav", "r2.wav"}));
+  EXPECT_EQ(Column(list, kColSubfolder),
+            (std::vector<std::string>{"B" + kSep, "A" + kSep + "A1" + kSep, "A" + kSep, "A" + kSep, "", ""}));
+  EXPECT_EQ(list.RowCount(), 6);
+  for (const FileRow& row : list.rows) {
+    EXPECT_EQ(RowInputPath(list, row).filename().string(), row.cells[kColName]);
+    EXPECT_TRUE(fs::exists(RowInputPath(list, row)));
+  }
+}
+
+TEST(FolderScan, MatchesCaseInsensitivelyAndScansDirectoriesNamedLikeFiles) {
+  TempDir dir;
+  const fs::path r = dir / "R";
+  Touch(r / "Song.WAV");
+  Touch(r / "zeta.wav");
+  Touch(r / ".hidden.wav");
+  Touch(r / "notes.txt");
+  Touch(r / "song.wav.bak");
+  Touch(r / "take.wav" / "inner.wav");
+  Touch(r / ".secret" / "deep.wav");
+
+  FileList list;
+  list.inputFolder = r;
+  list.rows.push_back(FileRow{});
+  list.rows.back().cells[kColName] = "older-row";
+  ScanFolder(list, r, "*.wav");
+
+  EXPECT_EQ(Column(list, kColName),
+            (std::vector<std::string>{"inner.wav", "deep.wav", ".hidden.wav", "Song.WAV", "zeta.wav", "older-row"}));
+  EXPECT_EQ(list.rows[0].cells[kColSubfolder], "take.wav" + kSep);
+}
+
+TEST(FolderScan, PatternMatching) {
+  const struct {
+    const char* name;
+    bool match;
+  } cases[] = {{"a.wav", true}, {"A.WaV", true}, {".wav", true}, {"a.wav.txt", false},
+               {"a.wave", false}, {"wav", false}, {"x.wav.wav", true}};
+  for (const auto& c : cases) EXPECT_EQ(MatchesPattern(c.name, "*.wav"), c.match) << c.name;
+  EXPECT_TRUE(MatchesPattern("ab", "a?"));
+  EXPECT_FALSE(MatchesPattern("abc", "a?"));
+}
+
+TEST(FolderScan, LengthCellCountsEveryFileAsCdStereo) {
+  const struct {
+    std::uintmax_t bytes;
+    const char* text;
+  } cases[] = {{0, "0:00:00"}, {10584044, "0:01:00"}, {10584000 - 1, "0:00:59"},
+               {176400ull * 3661, "1:01:01"}, {176400ull * 36000 * 3, "30:00:00"}};
+  for (const auto& c : cases) EXPECT_EQ(LengthText(c.bytes), c.text) << c.bytes;
+
+  TempDir dir;
+  Touch(dir / "mono.wav", 10584044);
+  const FileList list = ScanRoot(dir.path());
+  ASSERT_EQ(list.RowCount(), 1);
+  EXPECT_EQ(list.rows[0].cells[kColLength], "0:01:00");
+  EXPECT_TRUE(std::regex_match(list.rows[0].cells[kColInputTime],
+                               std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d)")));
+  EXPECT_EQ(list.rows[0].cells[kColInputTime], LocalTimeText(fs::last_write_time(dir / "mono.wav")));
+}
+
+TEST(FolderScan, FolderLinksNeverLeadBackIntoTheTree) {
+  TempDir dir;
+  const fs::path r = dir / "R";
+  Touch(r / "top.wav");
+  Touch(r / "sub" / "in.wav");
+  Touch(dir / "elsewhere" / "far.wav");
+  fs::create_directory_symlink(r, r / "sub" / "loop");
+  fs::create_directory_symlink(r / "sub", r / "again");
+  fs::create_directory_symlink(dir / "elsewhere", r / "outside");
+  fs::create_directory_symlink(dir / "elsewhere", r / "outside2");
+
+  const FileList list = ScanRoot(r);
+
+  std::vector<std::string> names = Column(list, kColName);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"far.wav", "in.wav", "top.wav"}));
+}
+
+TEST(FolderScan, MissingFolderGivesNoRows) {
+  TempDir dir;
+  EXPECT_EQ(ScanRoot(dir / "absent").RowCount(), 0);
+  EXPECT_EQ(ScanRoot(dir.path()).RowCount(), 0);
+}
+
+TEST(RefreshOutputTimes, WritesOutputTimesAndFindsStaleOutputs) {
+  TempDir dir;
+  const auto now = fs::file_time_type::clock::now();
+  const struct {
+    const char* name;
+    bool output;
+    int inputAgeMinutes;   // relative to now
+    int outputAgeMinutes;
+  } cases[] = {{"newer-output.wav", true, 60, 10}, {"no-output.wav", false, 60, 0}, {"same.wav", true, 30, 30}};
+
+  for (const auto& c : cases) {
+    FileList list;
+    list.inputFolder = dir / "in";
+    list.outputFolder = dir / "out";
+    Touch(list.inputFolder / "s" / c.name);
+    fs::last_write_time(list.inputFolder / "s" / c.name, now - std::chrono::minutes(c.inputAgeMinutes));
+    if (c.output) {
+      Touch(list.outputFolder / "s" / c.name);
+      fs::last_write_time(list.outputFolder / "s" / c.name, now - std::chrono::minutes(c.outputAgeMinutes));
+    }
+    ScanFolder(list, list.inputFolder, "*.wav");
+    ASSERT_EQ(list.RowCount(), 1);
+    list.rows[0].cells[kColOutputTime] = "kept";
+    RefreshOutputTimes(list);
+
+    const std::string expected =
+        c.output ? LocalTimeText(now - std::chrono::minutes(c.outputAgeMinutes)) : std::string("kept");
+    EXPECT_EQ(list.rows[0].cells[kColOutputTime], expected) << c.name;
+    EXPECT_EQ(list.staleOutputFound, c.output && c.inputAgeMinutes <= c.outputAgeMinutes) << c.name;
+    fs::remove_all(dir.path());
+    fs::create_directory(dir.path());
+  }
+}
+
+}  // namespace
+}  // namespace tarvel
