@@ -1,13 +1,26 @@
 #include "level/conversion_context.h"
 
+#include <algorithm>
+
 namespace tarvel {
 
 void ConversionContext::AddProgress(double units) {
   unitsDone += units;
-  if (totalUnits > 0.0) {
-    state.progressPercent.store(static_cast<std::int32_t>(unitsDone * 100.0 / totalUnits),
-                                std::memory_order_relaxed);
-  }
+  ReportProgress(0.0);
+}
+
+void ConversionContext::ReportProgress(double position) {
+  if (!(totalUnits > 0.0)) return;
+  // The budget is a worst case; clamping keeps a pass that outruns it (or a
+  // rounding step) from showing more than 100.
+  const double percent = std::clamp((position + unitsDone) * 100.0 / totalUnits, 0.0, 100.0);
+  state.progressPercent.store(static_cast<std::int32_t>(percent), std::memory_order_relaxed);
+}
+
+bool ConversionContext::CheckAbort() {
+  if (!state.AbortRequested()) return false;
+  state.status.Set(kAbortedText);
+  return true;
 }
 
 }  // namespace tarvel

@@ -72,6 +72,11 @@ struct ConversionContext {
 
   // Adds a pass's work to the counters and updates the progress percent.
   void AddProgress(double units);
+  // Inside a pass: percent = trunc((position + unitsDone)·100 / totalUnits),
+  // kept within 0..100.
+  void ReportProgress(double position);
+  // True, with the status text "強制中断", when the abort flag is up.
+  bool CheckAbort();
 };
 
 }  // namespace tarvel

@@ -1,0 +1,167 @@
+#include "level/measure_level.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "level/pass_blocks.h"
+#include "level/sliding_sum.h"
+
+namespace tarvel {
+namespace {
+
+constexpr AreaSelection kAreas{.workingCopy = true, .frameEnvelope = true};
+
+std::int16_t GraphValue(double v) {
+  if (v >= 32767.0) return 32767;
+  if (v <= -32768.0) return -32768;
+  return static_cast<std::int16_t>(v);  // truncation toward zero
+}
+
+std::uint16_t EnvelopeValue(float magnitude) {
+  if (magnitude >= 65535.0f) return 65535;
+  return static_cast<std::uint16_t>(magnitude);
+}
+
+// Frame envelope and peak of one block.
+template <int C>
+void ScanFrames(const float* x, std::uint16_t* envelope, std::int64_t n, float& peak) {
+  float p = peak;
+  for (std::int64_t i = 0; i < n; ++i) {
+    float a = std::fabs(x[2 * i]);
+    if constexpr (C == 2) a = std::max(a, std::fabs(x[2 * i + 1]));
+    envelope[i] = EnvelopeValue(a);
+    p = std::max(p, a);
+  }
+  peak = p;
+}
+
+// The running extremes of the graph bucket being filled.
+class Buckets {
+ public:
+  Buckets(ConversionContext& ctx, int iteration, std::int64_t frameCount)
+      : ctx_(ctx), before_(iteration == 0), step_(ctx.bucketStep > 0 ? ctx.bucketStep : 1) {
+    // Files of fewer than 4096 frames fill one bucket per frame; the rest
+    // would otherwise show another file's waveform.
+    if (frameCount < kGraphBuckets) ClearFrom(frameCount);
+  }
+
+  // Frames [first, first + n) of the block starting at x.
+  void Add(const float* x, std::int64_t first, std::int64_t n, int channels) {
+    std::int64_t u = first;
+    const std::int64_t end = first + n;
+    while (u < end) {
+      const std::int64_t k = u / step_;
+      if (k >= kGraphBuckets) return;
+      const std::int64_t segmentEnd = std::min(end, (k + 1) * step_);
+      if (u % step_ == 0) hi_ = lo_ = x[2 * (u - first)];
+      for (std::int64_t f = u; f < segmentEnd; ++f) {
+        for (int c = 0; c < channels; ++c) {
+          const float v = x[2 * (f - first) + c];
+          hi_ = std::max(hi_, v);
+          lo_ = std::min(lo_, v);
+        }
+      }
+      Write(static_cast<std::size_t>(k));
+      u = segmentEnd;
+    }
+  }
+
+ private:
+  void Write(std::size_t k) {
+    const std::int16_t hi = GraphValue(hi_);
+    const std::int16_t lo = GraphValue(lo_);
+    if (before_) {
+      ctx_.measured.beforeMax[k] = hi;
+      ctx_.measured.beforeMin[k] = lo;
+    }
+    ctx_.measured.afterMax[k] = hi;
+    ctx_.measured.afterMin[k] = lo;
+  }
+
+  void ClearFrom(std::int64_t first) {
+    for (auto k = static_cast<std::size_t>(std::max<std::int64_t>(first, 0)); k < kGraphBuckets; ++k) {
+      hi_ = lo_ = 0.0f;
+      Write(k);
+    }
+  }
+
+  ConversionContext& ctx_;
+  bool before_;
+  std::int64_t step_;
+  float hi_ = 0.0f;
+  float lo_ = 0.0f;
+};
+
+// The samples W frames behind [from, to): a pointer into the store when
+// they lie in the current window, otherwise a copy made from their own
+// window (file-backed mode), after which the current block is mapped again.
+// May shorten the block so that its lagging frames lie in one window.
+int LaggingSamples(ConversionContext& ctx, std::int64_t from, std::int64_t& to, std::int64_t w,
+                   std::vector<float>& copy, const float*& lagging) {
+  const std::int64_t lagFrom = from - w;
+  if (lagFrom >= ctx.store.CoveredStart()) {
+    lagging = ctx.store.WorkingCopyAt(lagFrom);
+    return kDone;
+  }
+  if (MapFrame(ctx, kAreas, lagFrom) != kDone) return kFailed;
+  to = std::min(to, ctx.store.CoveredEnd() + w);
+  const std::int64_t n = to - from;
+  copy.resize(static_cast<std::size_t>(2 * n));
+  const float* source = ctx.store.WorkingCopyAt(lagFrom);
+  std::copy(source, source + 2 * n, copy.begin());
+  lagging = copy.data();
+  return MapFrame(ctx, kAreas, from);
+}
+
+}  // namespace
+
+std::int64_t MeasureWindowFrames(std::uint32_t sampleRate, std::int64_t frameCount) {
+  const auto w = static_cast<std::int64_t>(sampleRate * 3.0);
+  if (frameCount == 1) return 1;
+  return w >= frameCount - 1 ? frameCount - 1 : w;
+}
+
+int MeasureLevel(int iteration, ConversionContext& ctx) {
+  const std::int64_t frames = FrameCount(ctx);
+  const int channels = ctx.store.channels;
+  const std::int64_t w = MeasureWindowFrames(ctx.store.format.sampleRate, frames);
+  SlidingSum sum;
+  float peak = 0.0f;
+  Buckets buckets(ctx, iteration, frames);
+  std::vector<float> lagCopy;
+  ctx.figures.measuredPeak = 0.0;
+
+  ctx.store.InvalidateWindows();
+  for (std::int64_t f = 0, end = 0; f < frames; f = end) {
+    if (MapBlock(ctx, kAreas, f, frames, end) != kDone) return kFailed;
+    // Frames before the window has filled subtract nothing.
+    const std::int64_t filling = std::clamp(w - f, std::int64_t{0}, end - f);
+    const float* lagging = nullptr;
+    if (end - f > filling &&
+        LaggingSamples(ctx, f + filling, end, w, lagCopy, lagging) != kDone) {
+      return kFailed;
+    }
+    const float* x = ctx.store.WorkingCopyAt(f);
+    const std::int64_t n = end - f;
+    if (channels == 1) {
+      ScanFrames<1>(x, ctx.store.FrameEnvelopeAt(f), n, peak);
+    } else {
+      ScanFrames<2>(x, ctx.store.FrameEnvelopeAt(f), n, peak);
+    }
+    buckets.Add(x, f, n, channels);
+    SlideBlock(sum, x, nullptr, filling, channels);
+    SlideBlock(sum, x + 2 * filling, lagging, n - filling, channels);
+    ctx.figures.measuredPeak = peak;
+    ctx.ReportProgress(static_cast<double>(end - 1));
+    if (ctx.CheckAbort()) return kFailed;
+  }
+  const double samples = static_cast<double>(frames) * channels;
+  ctx.AddProgress(samples);
+  ctx.figures.levelAmplitude =
+      samples > 0.0 ? std::sqrt(sum.largest / (static_cast<double>(w) * channels)) : 0.0;
+  EndPass(ctx, kAreas);
+  return kDone;
+}
+
+}  // namespace tarvel

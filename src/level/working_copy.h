@@ -1,0 +1,22 @@
+#pragma once
+// The float working copy: filled from the raw 16-bit frames before the first
+// measurement, written back after the last pass.
+
+#include <cstdint>
+
+#include "level/conversion_context.h"
+
+namespace tarvel {
+
+// Slot c of every frame = the 16-bit sample of channel c, exactly.
+// kFailed: window failure (status text set) or abort ("強制中断").
+int ToWorkingCopy(ConversionContext& ctx);
+
+// Every 16-bit sample = its slot truncated toward zero and clamped to
+// ±32767 (−32768 is never written; NaN becomes 0). Same failures.
+int FromWorkingCopy(ConversionContext& ctx);
+
+// The per-sample rule of FromWorkingCopy.
+std::int16_t SampleFromWorking(float x);
+
+}  // namespace tarvel
