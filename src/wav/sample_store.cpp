@@ -1,1 +1,284 @@
-// placeholder
+#include "wav/sample_store.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "wav/mapped_file.h"
+
+namespace tarvel {
+namespace {
+
+constexpr const char* kCreateFailed = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗";
+constexpr const char* kCreateFailed2 = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗(2)";
+constexpr const char* kCreateFailed3 = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗(3)";
+constexpr const char* kCreateFailed4 = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗(4)";
+constexpr const char* kCreateFailed5 = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗(5)";
+constexpr const char* kCreateFailed6 = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗(6)";
+constexpr const char* kFrameEnvelopeMapFailed = "メモリ不足(3)";
+constexpr const char* kScratchEnvelopeMapFailed = "メモリ不足(4)";
+constexpr const char* kWorkingCopyMapFailed = "メモリ不足(5)";
+constexpr const char* kRawFramesMapFailed = "メモリ不足(5)";
+
+// One area: a heap block in memory mode, a temporary file in file-backed
+// mode. `view` is what the accessors index from in both modes.
+struct Area {
+  void* heap = nullptr;
+  MappedFile file;
+  std::uint8_t* view = nullptr;
+  std::uint64_t viewLength = 0;
+
+  void UnmapView() {
+    MappedFile::UnmapView(view, viewLength);
+    view = nullptr;
+    viewLength = 0;
+  }
+  void FreeHeap() {
+    std::free(heap);
+    heap = nullptr;
+    view = nullptr;
+  }
+  // Replaces the current view; a zero-length view (the raw frames of a
+  // window that starts exactly at their end) still gets one page so the
+  // pointer arithmetic stays valid. Nothing is read there.
+  bool Remap(std::uint64_t offset, std::uint64_t length) {
+    UnmapView();
+    const std::uint64_t mapped = std::max<std::uint64_t>(length, 1);
+    view = file.MapView(offset, mapped);
+    if (view == nullptr) return false;
+    viewLength = mapped;
+    return true;
+  }
+};
+
+}  // namespace
+
+struct SampleStore::Areas {
+  Area raw;
+  Area frameEnvelope;
+  Area scratchEnvelope;
+  Area workingCopy;
+};
+
+void DeleteTempFiles(const std::filesystem::path& folder) {
+  for (const char* name : {kTempRawFrames, kTempFrameEnvelope, kTempScratchEnvelope, kTempWorkingCopy}) {
+    std::error_code ec;
+    std::filesystem::remove(folder / name, ec);
+  }
+}
+
+std::uint64_t DefaultMemoryBudget() {
+  if (const char* limit = std::getenv("TARVEL_MEMORY_LIMIT"); limit != nullptr && *limit != '\0') {
+    char* end = nullptr;
+    const unsigned long long bytes = std::strtoull(limit, &end, 10);
+    if (end != nullptr && *end == '\0') return bytes;
+  }
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
+}
+
+SampleStore::SampleStore(StoreSettings settings)
+    : settings_(std::move(settings)), areas_(std::make_unique<Areas>()) {}
+
+SampleStore::~SampleStore() { ReleaseStore(); }
+
+bool SampleStore::IsAllocated() const {
+  return mode_ == StoreMode::InMemory ? areas_->raw.heap != nullptr : areas_->raw.file.IsOpen();
+}
+
+namespace {
+
+// malloc, not a value-initialised container: untouched pages of a large
+// block are not committed until a pass writes them.
+bool AllocateHeap(Area& area, std::uint64_t bytes) {
+  area.heap = std::malloc(static_cast<std::size_t>(std::max<std::uint64_t>(bytes, 1)));
+  area.view = static_cast<std::uint8_t*>(area.heap);
+  return area.heap != nullptr;
+}
+
+}  // namespace
+
+int SampleStore::AllocateStore(JobState& state) {
+  ReleaseStore();
+  InvalidateWindows();
+  mode_ = StoreMode::InMemory;
+  Areas& a = *areas_;
+
+  const std::uint64_t needed = RawFramesBytes() + 2 * EnvelopeBytes() + WorkingCopyBytes();
+  const bool fits32 = WorkingCopyBytes() <= 0xFFFFFFFFull;
+  if (needed <= settings_.memoryBudget && fits32 && AllocateHeap(a.raw, RawFramesBytes()) &&
+      AllocateHeap(a.frameEnvelope, EnvelopeBytes()) && AllocateHeap(a.scratchEnvelope, EnvelopeBytes()) &&
+      AllocateHeap(a.workingCopy, WorkingCopyBytes())) {
+    return kDone;
+  }
+  ReleaseStore();
+  mode_ = StoreMode::FileBacked;
+
+  struct Step {
+    Area& area;
+    const char* name;
+    std::uint64_t size;
+    const char* createFailed;
+    const char* resizeFailed;
+  };
+  const Step steps[] = {
+      {a.frameEnvelope, kTempFrameEnvelope, EnvelopeBytes(), kCreateFailed, kCreateFailed2},
+      {a.scratchEnvelope, kTempScratchEnvelope, EnvelopeBytes(), kCreateFailed3, kCreateFailed4},
+      {a.raw, kTempRawFrames, RawFramesBytes(), kCreateFailed5, kCreateFailed6},
+      {a.workingCopy, kTempWorkingCopy, WorkingCopyBytes(), kCreateFailed6, kCreateFailed6},
+  };
+  for (const Step& step : steps) {
+    const char* failed = nullptr;
+    if (!step.area.file.Create(settings_.tempFolder / step.name)) {
+      failed = step.createFailed;
+    } else if (!step.area.file.Resize(step.size)) {
+      failed = step.resizeFailed;
+    }
+    if (failed != nullptr) {
+      state.status.Set(failed);
+      ReleaseStore();
+      return kFailed;
+    }
+  }
+  return kDone;
+}
+
+void SampleStore::InvalidateWindows() {
+  windowBase_ = 0;
+  coveredStart_ = -1;
+  coveredEnd_ = -1;
+}
+
+int SampleStore::MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope,
+                                 bool rawFrames, std::int64_t frame, JobState& state) {
+  if (mode_ == StoreMode::InMemory) return kDone;
+  if (coveredStart_ <= frame && frame < coveredEnd_) return kDone;
+
+  Areas& a = *areas_;
+  const char* failure = frameEnvelope     ? kFrameEnvelopeMapFailed
+                        : scratchEnvelope ? kScratchEnvelopeMapFailed
+                                          : kWorkingCopyMapFailed;
+  if (frame < 0 || static_cast<std::uint64_t>(frame) > frameCount) {
+    state.status.Set(failure);
+    return kFailed;
+  }
+
+  const std::uint64_t base = static_cast<std::uint64_t>(frame) / kWindowFrames * kWindowFrames;
+  const std::uint64_t workingOffset = base * 8;
+  const std::uint64_t envelopeOffset = base * 2;
+  const std::uint64_t rawOffset = base * channels * 2;
+  const std::uint64_t workingLength = std::min(kWorkingCopyViewBytes, WorkingCopyBytes() - workingOffset);
+  const std::uint64_t envelopeLength = std::min(kEnvelopeViewBytes, EnvelopeBytes() - envelopeOffset);
+  const std::uint64_t rawLength =
+      rawOffset < RawFramesBytes() ? std::min(kRawViewBytes, RawFramesBytes() - rawOffset) : 0;
+
+  windowBase_ = base;
+  coveredStart_ = static_cast<std::int64_t>(base);
+  coveredEnd_ = static_cast<std::int64_t>(base + workingLength / 8);
+
+  viewsMapped_ += static_cast<std::uint64_t>(frameEnvelope) + scratchEnvelope + workingCopy + rawFrames;
+  if (frameEnvelope && !a.frameEnvelope.Remap(envelopeOffset, envelopeLength)) {
+    state.status.Set(kFrameEnvelopeMapFailed);
+    return kFailed;
+  }
+  if (scratchEnvelope && !a.scratchEnvelope.Remap(envelopeOffset, envelopeLength)) {
+    state.status.Set(kScratchEnvelopeMapFailed);
+    return kFailed;
+  }
+  if (workingCopy && !a.workingCopy.Remap(workingOffset, workingLength)) {
+    state.status.Set(kWorkingCopyMapFailed);
+    return kFailed;
+  }
+  if (rawFrames && !a.raw.Remap(rawOffset, rawLength)) {
+    state.status.Set(kRawFramesMapFailed);
+    return kFailed;
+  }
+  return kDone;
+}
+
+void SampleStore::UnmapWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope, bool rawFrames) {
+  if (mode_ == StoreMode::InMemory) return;
+  Areas& a = *areas_;
+  if (workingCopy) a.workingCopy.UnmapView();
+  if (frameEnvelope) a.frameEnvelope.UnmapView();
+  if (scratchEnvelope) a.scratchEnvelope.UnmapView();
+  if (rawFrames) a.raw.UnmapView();
+  InvalidateWindows();
+}
+
+void SampleStore::ReleaseStore() {
+  Areas& a = *areas_;
+  if (mode_ == StoreMode::InMemory) {
+    a.raw.FreeHeap();
+    a.frameEnvelope.FreeHeap();
+    a.scratchEnvelope.FreeHeap();
+    a.workingCopy.FreeHeap();
+  } else {
+    a.raw.UnmapView();
+    a.workingCopy.UnmapView();
+    a.raw.file.Close();
+    a.workingCopy.file.Close();
+    a.frameEnvelope.UnmapView();
+    a.frameEnvelope.file.Close();
+    a.scratchEnvelope.UnmapView();
+    a.scratchEnvelope.file.Close();
+  }
+  // Views are gone, so no frame may count as covered any more.
+  InvalidateWindows();
+}
+
+float* SampleStore::WorkingCopyAt(std::int64_t frame) {
+  return reinterpret_cast<float*>(areas_->workingCopy.view) +
+         (frame - static_cast<std::int64_t>(windowBase_)) * 2;
+}
+
+std::uint16_t* SampleStore::FrameEnvelopeAt(std::int64_t frame) {
+  return reinterpret_cast<std::uint16_t*>(areas_->frameEnvelope.view) +
+         (frame - static_cast<std::int64_t>(windowBase_));
+}
+
+std::uint16_t* SampleStore::ScratchEnvelopeAt(std::int64_t frame) {
+  return reinterpret_cast<std::uint16_t*>(areas_->scratchEnvelope.view) +
+         (frame - static_cast<std::int64_t>(windowBase_));
+}
+
+std::int16_t* SampleStore::RawFramesAt(std::int64_t frame) {
+  return reinterpret_cast<std::int16_t*>(areas_->raw.view) +
+         (frame - static_cast<std::int64_t>(windowBase_)) * channels;
+}
+
+std::int64_t SampleStore::CoveredStart() const {
+  return mode_ == StoreMode::InMemory ? 0 : coveredStart_;
+}
+
+std::int64_t SampleStore::CoveredEnd() const {
+  return mode_ == StoreMode::InMemory ? static_cast<std::int64_t>(frameCount) + 1 : coveredEnd_;
+}
+
+std::uint8_t* SampleStore::RawBytes() {
+  return mode_ == StoreMode::InMemory ? static_cast<std::uint8_t*>(areas_->raw.heap) : nullptr;
+}
+
+std::uint8_t* SampleStore::MapRawPiece(std::uint64_t offset, std::uint64_t length) {
+  if (mode_ != StoreMode::FileBacked || length == 0) return nullptr;
+  Area& raw = areas_->raw;
+  raw.UnmapView();
+  ++viewsMapped_;
+  raw.view = raw.file.MapView(offset, length);
+  if (raw.view == nullptr) return nullptr;
+  raw.viewLength = length;
+  return raw.view;
+}
+
+void SampleStore::UnmapRawPiece() {
+  Area& raw = areas_->raw;
+  MappedFile::FlushView(raw.view, raw.viewLength);
+  raw.UnmapView();
+}
+
+}  // namespace tarvel

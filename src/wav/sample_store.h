@@ -25,6 +25,15 @@ inline constexpr const char* kTempFrameEnvelope = "tmpgw.tmp";
 inline constexpr const char* kTempScratchEnvelope = "tmpgwt.tmp";
 inline constexpr const char* kTempWorkingCopy = "tmpcf.tmp";
 
+// Window arithmetic: every window starts at a multiple of kWindowFrames;
+// views are at most these many bytes long. The raw frames are copied to and
+// from the file in pieces of kRawPieceBytes.
+inline constexpr std::uint64_t kWindowFrames = 65536;
+inline constexpr std::uint64_t kWorkingCopyViewBytes = 32ull << 20;
+inline constexpr std::uint64_t kEnvelopeViewBytes = 16ull << 20;
+inline constexpr std::uint64_t kRawViewBytes = 16ull << 20;
+inline constexpr std::uint64_t kRawPieceBytes = 16ull << 20;
+
 // Deletes the four temporary files in `folder`; missing files are fine.
 void DeleteTempFiles(const std::filesystem::path& folder);
 
@@ -51,15 +60,19 @@ class SampleStore {
 
   // Chooses the mode by the memory budget (and falls back to files when an
   // allocation fails) and creates the four areas, contents undefined.
+  // A store still allocated is released first. On failure everything is
+  // released and nothing is left open.
   int AllocateStore(JobState& state);
   // Afterwards the selected areas address every frame of [CoveredStart(),
   // CoveredEnd()), which includes `frame`. Does nothing in memory mode.
+  // `frame` must lie in [0, frameCount]; others fail like a failed mapping.
   int MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope,
                       bool rawFrames, std::int64_t frame, JobState& state);
   void InvalidateWindows();
   // Frees every area; temporary files stay on disk. Safe to call twice.
   void ReleaseStore();
-  // The pass contract's last step: in file-backed mode unmap the selected views.
+  // The pass contract's last step: in file-backed mode unmap the selected
+  // views (and forget the covered range, so no stale view is trusted).
   void UnmapWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope, bool rawFrames);
 
   StoreMode Mode() const { return mode_; }
@@ -77,6 +90,14 @@ class SampleStore {
   std::int64_t CoveredEnd() const;
   std::int64_t CoveredStart() const;
   std::uint64_t WindowBase() const { return windowBase_; }
+  // Views mapped since construction (windows and raw pieces); shows how
+  // often a pass remaps.
+  std::uint64_t ViewsMapped() const { return viewsMapped_; }
+
+  // Area sizes in bytes, from dataSize, channels and frameCount.
+  std::uint64_t RawFramesBytes() const { return dataSize; }
+  std::uint64_t EnvelopeBytes() const { return (frameCount + 1) * 2; }
+  std::uint64_t WorkingCopyBytes() const { return (frameCount + 1) * 8; }
 
   // Memory mode: the raw-frame block (dataSize bytes).
   std::uint8_t* RawBytes();
@@ -95,6 +116,7 @@ class SampleStore {
   std::uint64_t windowBase_ = 0;
   std::int64_t coveredStart_ = -1;
   std::int64_t coveredEnd_ = -1;
+  std::uint64_t viewsMapped_ = 0;
 };
 
 }  // namespace tarvel

@@ -1,0 +1,58 @@
+#include "wav/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tarvel {
+
+MappedFile::~MappedFile() { Close(); }
+
+bool MappedFile::Create(const std::filesystem::path& path) {
+  Close();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // Another store using the same folder would corrupt our samples.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool MappedFile::Resize(std::uint64_t size) {
+  if (fd_ < 0) return false;
+  int rc;
+  do {
+    rc = ::ftruncate(fd_, static_cast<off_t>(size));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+void MappedFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::uint8_t* MappedFile::MapView(std::uint64_t offset, std::uint64_t length) const {
+  if (fd_ < 0 || length == 0) return nullptr;
+  void* view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
+                      static_cast<off_t>(offset));
+  return view == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(view);
+}
+
+void MappedFile::UnmapView(std::uint8_t* view, std::uint64_t length) {
+  if (view != nullptr) ::munmap(view, length);
+}
+
+void MappedFile::FlushView(std::uint8_t* view, std::uint64_t length) {
+  // The temporary files need no durability, only that the kernel starts
+  // writing them back instead of holding every dirty page in memory.
+  if (view != nullptr) ::msync(view, length, MS_ASYNC);
+}
+
+}  // namespace tarvel

@@ -1,0 +1,37 @@
+#pragma once
+// A temporary file reached through read-write views (POSIX mmap). Creating
+// the file and sizing it are separate steps because they fail with
+// different messages.
+
+#include <cstdint>
+#include <filesystem>
+
+namespace tarvel {
+
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Creates the file anew (an old one is truncated) for this process's
+  // exclusive use. False when it cannot be created or is in use.
+  bool Create(const std::filesystem::path& path);
+  // Extends the file to `size` bytes without writing them (sparse).
+  bool Resize(std::uint64_t size);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // A read-write view of [offset, offset + length); `offset` must be a
+  // multiple of the page size. nullptr when it cannot be mapped.
+  std::uint8_t* MapView(std::uint64_t offset, std::uint64_t length) const;
+  static void UnmapView(std::uint8_t* view, std::uint64_t length);
+  // Starts writing the view's dirty pages back to the file.
+  static void FlushView(std::uint8_t* view, std::uint64_t length);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace tarvel

@@ -1,0 +1,44 @@
+#pragma once
+// Helpers of the WAV tests: file descriptors held open, bytes at an offset,
+// and a forked child for faults that need process limits (file size,
+// address space) without disturbing the test process.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "jobs/job_state.h"
+#include "wav/sample_store.h"
+
+namespace tarvel::testing {
+
+// Entries of /proc/self/fd: shows whether anything was left open.
+int OpenFdCount();
+
+// `length` bytes of a file from `offset` (fewer at its end).
+std::vector<std::uint8_t> ReadBytesAt(const std::filesystem::path& path, std::uint64_t offset,
+                                      std::size_t length);
+
+// Runs `body` in a forked child with SIGXFSZ ignored (so a file-size limit
+// makes writes fail instead of killing it) and returns what it returned.
+// A child that dies gives "child died".
+std::string RunInChild(const std::function<std::string()>& body);
+
+// In the child: limit files to `bytes` / the address space to the current
+// size plus `extraBytes`.
+void LimitFileSize(std::uint64_t bytes);
+void LimitAddressSpaceGrowth(std::uint64_t extraBytes);
+
+// Address-space limits cannot work under AddressSanitizer.
+bool UnderAddressSanitizer();
+
+// A store of `frames` stereo (or mono) frames with dataSize set from them.
+void ShapeStore(SampleStore& store, std::uint64_t frames, std::uint16_t channels,
+                std::uint32_t extraBytes = 0);
+
+// "code|status" of one call, for comparing in tables.
+std::string Outcome(int code, const JobState& state);
+
+}  // namespace tarvel::testing
