@@ -1,0 +1,40 @@
+#pragma once
+// The checks of the two numbers a run needs: the target level (60..99 dB)
+// and the distortion limit (0..20 %), read from the texts the user typed.
+
+#include <string>
+#include <string_view>
+
+namespace tarvel {
+
+// Reads the leading number of `text` the way the C library's
+// string-to-double conversion does in the "C" locale, whatever the user's
+// locale: leading blanks skipped, optional sign, decimal or 0x-hex digits,
+// exponent, inf/nan; stops at the first character that does not fit;
+// no number gives 0; overflow gives +-HUGE_VAL, underflow 0.
+double ParseNumber(std::string_view text);
+
+// "%.1f" / "%.3f" without the locale's decimal point.
+std::string FormatFixed(double value, int decimals);
+
+// The two texts as the edits hold them (settings defaults "89" and "0.1").
+struct NumericSettings {
+  std::string targetText = "89";
+  std::string limitText = "0.1";
+};
+
+struct CheckResult {
+  const char* message = nullptr;  // the message box text when a check failed
+  double targetDb = 0.0;          // one decimal, truncated toward zero
+  double distortionLimit = 0.0;   // three decimals, truncated toward zero
+
+  bool Ok() const { return message == nullptr; }
+};
+
+// Checks the target, rewrites its text as "%.1f", then checks the limit and
+// rewrites it as "%.3f". A failed target check leaves both texts as typed;
+// a failed limit check leaves the target text rewritten. Not-a-number is
+// rejected like an out-of-range value.
+CheckResult CheckNumericSettings(NumericSettings& texts);
+
+}  // namespace tarvel

@@ -1,0 +1,53 @@
+#pragma once
+// What the batch run asks of whoever drives it: the window, or the
+// terminal. The run itself owns the rules; the host shows and pumps.
+// Every call comes on the thread that called BatchRun::Run.
+
+#include <filesystem>
+#include <string>
+
+#include "batch/batch_checks.h"
+#include "jobs/pump.h"
+#include "level/conversion_context.h"
+
+namespace tarvel {
+
+class BatchHost {
+ public:
+  virtual ~BatchHost() = default;
+
+  // The event loop the runners keep going while a step runs.
+  virtual Pump& WorkerPump() = 0;
+  // Handles at most one pending event (once per row and per folder level).
+  virtual void PumpOne() {}
+
+  // A message box with an OK button and no icon.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // A question with OK and Cancel; true for OK.
+  virtual bool AskOkCancel(const std::string& text) = 0;
+
+  // The checks passed and `texts` hold the rewritten numbers: stop the
+  // player, save the settings, show the texts, disable the controls.
+  virtual void RunStarting(const NumericSettings& texts) { (void)texts; }
+  // Selection, the "i/n" counter and the name of the row being processed.
+  virtual void RowStarting(int row, int rowCount) { (void)row, (void)rowCount; }
+  // Some cells or the image of `row` changed.
+  virtual void RowChanged(int row) { (void)row; }
+  virtual void OverallProgress(int percent) { (void)percent; }
+  // True when the player is playing exactly this file.
+  virtual bool IsPlaying(const std::filesystem::path& output) { (void)output; return false; }
+  // A conversion's texts and graphs are in `result` (after a successful read).
+  virtual void ShowConversion(int row, const ConversionResult& result) { (void)row, (void)result; }
+  // A row has its result. `firstRead` is true once per run, for the first
+  // row whose file could be read; `autoPlayState` is 0 before any read, 1
+  // after one; the host sets it to 2 when it starts playing by itself.
+  virtual void RowConverted(int row, bool firstRead, int& autoPlayState) {
+    (void)row, (void)firstRead, (void)autoPlayState;
+  }
+  // The run has ended (also after an abort), before "終了しました".
+  virtual void RunEnded() {}
+  // After "終了しました": enable the controls again.
+  virtual void RunFinished() {}
+};
+
+}  // namespace tarvel

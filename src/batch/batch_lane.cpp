@@ -1,0 +1,38 @@
+#include "batch/batch_lane.h"
+
+#include "filelist/folder_scan.h"
+#include "jobs/runners.h"
+
+namespace tarvel {
+
+RowOutcome ConvertOnLane(BatchLane& lane, Pump& pump, int row, const std::filesystem::path& input,
+                         const std::filesystem::path& output, double targetDb, bool dryRun,
+                         const LaneHooks& hooks) {
+  RowOutcome outcome;
+  outcome.row = row;
+  outcome.lane = &lane;
+  lane.state.progressPercent.store(0);
+  if (RunOpenWaveFile(input, lane.state, lane.store, pump) != kDone) {
+    outcome.status = lane.state.status.Get();
+    lane.store.ReleaseStore();
+    return outcome;
+  }
+  outcome.readOk = true;
+  if (hooks.afterRead) hooks.afterRead(row, lane.store);
+  if (RunLevelConvert(targetDb, lane.context, pump) == kDone) {
+    if (hooks.afterConvert) hooks.afterConvert(row, lane.store);
+    if (dryRun) {
+      lane.store.ReleaseStore();
+    } else {
+      RunSaveWaveFile(output, lane.state, lane.store, pump);
+    }
+  }
+  lane.store.ReleaseStore();  // whatever a step left behind on failure or abort
+  outcome.status = lane.state.status.Get();
+  if (!dryRun) {
+    if (const auto time = ReadableFileTime(output)) outcome.outputTime = LocalTimeText(*time);
+  }
+  return outcome;
+}
+
+}  // namespace tarvel

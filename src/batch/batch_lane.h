@@ -1,0 +1,53 @@
+#pragma once
+// One conversion lane: the job state, store and conversion context of one
+// file at a time. The window has one; `tarvel-batch --jobs N` has N, each
+// with its own temporary folder.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "jobs/job_state.h"
+#include "jobs/pump.h"
+#include "level/conversion_context.h"
+#include "wav/sample_store.h"
+
+namespace tarvel {
+
+struct BatchLane {
+  explicit BatchLane(StoreSettings settings = {}) : store(std::move(settings)) {}
+  BatchLane(const BatchLane&) = delete;
+  BatchLane& operator=(const BatchLane&) = delete;
+
+  JobState state;
+  SampleStore store;
+  ConversionResult result;
+  ConversionContext context{state, store, result};
+};
+
+// Called on the lane's thread while no worker runs: after a successful read
+// (the raw frames hold the input) and after a successful conversion (they
+// hold what will be written).
+struct LaneHooks {
+  std::function<void(int row, SampleStore& store)> afterRead;
+  std::function<void(int row, SampleStore& store)> afterConvert;
+};
+
+// What one row's conversion left for its cells.
+struct RowOutcome {
+  int row = -1;
+  bool readOk = false;
+  std::string status;      // cell 8
+  std::string outputTime;  // cell 4 (after a successful read)
+  BatchLane* lane = nullptr;
+};
+
+// Read, convert and (unless `dryRun`) write one file through the runners,
+// keeping `pump` going. A failed write leaves no partial output behind
+// (the writer only renames a complete file into place), and an older
+// output that was not replaced is kept.
+RowOutcome ConvertOnLane(BatchLane& lane, Pump& pump, int row, const std::filesystem::path& input,
+                         const std::filesystem::path& output, double targetDb, bool dryRun,
+                         const LaneHooks& hooks);
+
+}  // namespace tarvel

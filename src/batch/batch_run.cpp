@@ -1,0 +1,218 @@
+#include "batch/batch_run.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "batch/batch_texts.h"
+#include "batch/output_folders.h"
+#include "filelist/folder_scan.h"
+
+namespace tarvel {
+
+// A row handed to a lane thread; done is set (release) after the outcome.
+struct BatchRun::Pending {
+  WaitPump pump;
+  RowOutcome outcome;
+  std::atomic<bool> done{false};
+  std::thread thread;
+};
+
+BatchRun::BatchRun(FileList& list, BatchHost& host, std::vector<BatchLane*> lanes)
+    : list_(list), host_(host), lanes_(std::move(lanes)) {}
+
+bool BatchRun::AbortSeen() const { return lanes_.front()->state.AbortRequested(); }
+
+void BatchRun::RequestAbort() {
+  for (BatchLane* lane : lanes_) lane->state.abort.store(true);
+}
+
+BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) {
+  for (BatchLane* lane : lanes_) lane->state.abort.store(false);
+  const CheckResult check = CheckNumericSettings(texts);
+  if (!check.Ok()) {
+    host_.ShowMessage(check.message);
+    return BatchOutcome::ChecksFailed;
+  }
+  if (options.overwrite && list_.staleOutputFound && !host_.AskOkCancel(kStaleOutputQuestion)) {
+    return BatchOutcome::Cancelled;
+  }
+
+  options_ = options;
+  options_.conversion.distortionLimit = check.distortionLimit;
+  targetDb_ = check.targetDb;
+  for (BatchLane* lane : lanes_) lane->context.options = options_.conversion;
+  host_.RunStarting(texts);
+  overallPercent_ = 0;
+  host_.OverallProgress(0);
+
+  lanes_.front()->state.batchActive.store(true);
+  rowCount_ = list_.RowCount();
+  convertRow_ = 0;
+  autoPlayState_ = 0;
+  firstReadRecorded_ = false;
+  stop_ = false;
+  if (lanes_.size() > 1 && rowCount_ > 1) {
+    RunParallel();
+  } else {
+    RunSequential();
+  }
+  const bool aborted = AbortSeen();
+  EndRun();
+  return aborted ? BatchOutcome::Aborted : BatchOutcome::Completed;
+}
+
+void BatchRun::SetOverallProgress(int row) {
+  const int percent = static_cast<int>((row + 1) * 100.0 / rowCount_);
+  overallPercent_ = std::max(overallPercent_, percent);
+  host_.OverallProgress(overallPercent_);
+}
+
+void BatchRun::SettleSkipped(int row, const char* text, bool advance) {
+  if (lanes_.size() == 1) lanes_.front()->state.status.Set(text);
+  list_.rows[row].cells[kColResult] = text;
+  if (advance) SetOverallProgress(row);
+  host_.RowChanged(row);
+}
+
+bool BatchRun::PrepareRow(int row) {
+  if (lanes_.size() == 1) lanes_.front()->state.progressPercent.store(0);
+  FileRow& cells = list_.rows[row];
+  const auto output = RowOutputPath(list_, cells);
+  convertRow_ = row;
+  host_.PumpOne();
+
+  if (!options_.dryRun &&
+      !MakeOutputFolders(list_.outputFolder / PathFromUtf8(cells.cells[kColSubfolder]), [this] { host_.PumpOne(); })) {
+    SettleSkipped(row, kSubfolderFailedText, false);
+    return false;
+  }
+  if (row > 0) {
+    list_.rows[row - 1].nameImage = kImageRest;
+    host_.RowChanged(row - 1);
+  }
+  host_.RowStarting(row, rowCount_);
+  if (AbortSeen()) {
+    cells.nameImage = kImageRest;
+    host_.RowChanged(row);
+    stop_ = true;
+    return false;
+  }
+  if (!options_.overwrite) {
+    if (ReadableFileTime(output)) {
+      SettleSkipped(row, kSkipSameNameText, true);
+      return false;
+    }
+    if (host_.IsPlaying(output)) {
+      SettleSkipped(row, kSkipPlayingText, true);
+      return false;
+    }
+  }
+  const std::string& shown = cells.cells[kColResult];
+  return shown.empty() || shown == kAbortedText;
+}
+
+void BatchRun::FinishRow(const RowOutcome& outcome) {
+  FileRow& row = list_.rows[outcome.row];
+  if (outcome.readOk) {
+    const ConversionResult& result = outcome.lane->result;
+    row.cells[kColInputDb] = result.inputLevel;
+    row.cells[kColOutputDb] = result.outputLevel;
+    row.cells[kColDistortion] = result.distortion;
+    row.cells[kColRepair] = result.repair;
+    row.cells[kColLowGain] = result.lowGain;
+    row.cells[kColHighGain] = result.highGain;
+    host_.ShowConversion(outcome.row, result);
+    if (autoPlayState_ == 0) autoPlayState_ = 1;
+    row.cells[kColOutputTime] = outcome.outputTime;
+  }
+  row.cells[kColResult] = outcome.status;
+  SetOverallProgress(outcome.row);
+  host_.RowChanged(outcome.row);
+  if (AbortSeen()) {
+    row.nameImage = kImageRest;
+    host_.RowChanged(outcome.row);
+    stop_ = true;
+    return;
+  }
+  const bool firstRead = autoPlayState_ == 1 && !firstReadRecorded_;
+  if (firstRead) firstReadRecorded_ = true;
+  host_.RowConverted(outcome.row, firstRead, autoPlayState_);
+}
+
+void BatchRun::RunSequential() {
+  for (int row = 0; row < rowCount_ && !stop_; ++row) {
+    if (!PrepareRow(row)) continue;
+    const FileRow& cells = list_.rows[row];
+    FinishRow(ConvertOnLane(*lanes_.front(), host_.WorkerPump(), row, RowInputPath(list_, cells),
+                            RowOutputPath(list_, cells), targetDb_, options_.dryRun, options_.hooks));
+  }
+}
+
+void BatchRun::RunParallel() {
+  std::vector<std::unique_ptr<Pending>> busy(lanes_.size());
+
+  // Finishes every lane that has ended, in list order.
+  const auto finishEnded = [&] {
+    std::vector<std::size_t> ended;
+    for (std::size_t k = 0; k < busy.size(); ++k) {
+      if (busy[k] && busy[k]->done.load(std::memory_order_acquire)) ended.push_back(k);
+    }
+    std::sort(ended.begin(), ended.end(),
+              [&](std::size_t a, std::size_t b) { return busy[a]->outcome.row < busy[b]->outcome.row; });
+    for (std::size_t k : ended) {
+      busy[k]->thread.join();
+      FinishRow(busy[k]->outcome);
+      busy[k].reset();
+    }
+  };
+  const auto anyBusy = [&] { return std::any_of(busy.begin(), busy.end(), [](const auto& p) { return p != nullptr; }); };
+
+  for (int row = 0; row < rowCount_ && !stop_; ++row) {
+    if (!PrepareRow(row)) continue;
+    std::size_t lane = busy.size();
+    while (!stop_) {
+      finishEnded();
+      lane = static_cast<std::size_t>(std::find(busy.begin(), busy.end(), nullptr) - busy.begin());
+      if (lane < busy.size() || stop_) break;
+      host_.WorkerPump().RunOnce();
+    }
+    if (stop_) {
+      list_.rows[row].nameImage = kImageRest;
+      host_.RowChanged(row);
+      break;
+    }
+    const FileRow& cells = list_.rows[row];
+    auto pending = std::make_unique<Pending>();
+    Pending* p = pending.get();
+    BatchLane* batchLane = lanes_[lane];
+    p->thread = std::thread([this, p, batchLane, row, input = RowInputPath(list_, cells),
+                             output = RowOutputPath(list_, cells)] {
+      p->outcome = ConvertOnLane(*batchLane, p->pump, row, input, output, targetDb_, options_.dryRun, options_.hooks);
+      p->done.store(true, std::memory_order_release);
+      host_.WorkerPump().Wake();
+    });
+    busy[lane] = std::move(pending);
+  }
+  while (anyBusy()) {
+    finishEnded();
+    if (anyBusy()) host_.WorkerPump().RunOnce();
+  }
+}
+
+void BatchRun::EndRun() {
+  for (BatchLane* lane : lanes_) lane->state.activity.Set("");
+  lanes_.front()->state.batchActive.store(false);
+  if (convertRow_ < rowCount_) {
+    list_.rows[convertRow_].nameImage = kImageRest;
+    host_.RowChanged(convertRow_);
+  }
+  for (BatchLane* lane : lanes_) {
+    lane->state.progressPercent.store(0);
+    DeleteTempFiles(lane->store.Settings().tempFolder);
+  }
+  host_.RunEnded();
+  host_.ShowMessage(kFinishedMessage);
+  host_.RunFinished();
+}
+
+}  // namespace tarvel

@@ -1,0 +1,78 @@
+#pragma once
+// The batch run: converts every row of the list, top to bottom, from the
+// input folder to the output folder under the same relative path.
+//
+// Checks first (target, limit, the stale-output question); then per row:
+// output folders, skip rules, read / convert / write, result cells; at the
+// end the temporary files are deleted and "終了しました" is shown, also
+// after an abort. Rows already showing a result other than "強制中断" are
+// left alone until the list is rebuilt.
+//
+// With one lane the steps run through the host's pump on the calling
+// thread (the window). With more lanes, rows are handed to lane threads in
+// list order and finished on the calling thread as they end; cells and
+// output bytes are those of one lane.
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "batch/batch_checks.h"
+#include "batch/batch_host.h"
+#include "batch/batch_lane.h"
+#include "filelist/file_row.h"
+
+namespace tarvel {
+
+struct BatchOptions {
+  bool overwrite = false;        // OVER_WRITE
+  ConversionOptions conversion;  // limiter, repair, tone; the limit comes from the checks
+  bool dryRun = false;           // read and convert, write nothing
+  LaneHooks hooks;
+};
+
+enum class BatchOutcome {
+  ChecksFailed,  // a message was shown, nothing started
+  Cancelled,     // the stale-output question was answered with Cancel
+  Completed,
+  Aborted,
+};
+
+class BatchRun {
+ public:
+  // `lanes` (at least one) stay owned by the caller; lane 0's job state is
+  // the one Abort acts on in the window.
+  BatchRun(FileList& list, BatchHost& host, std::vector<BatchLane*> lanes);
+
+  BatchOutcome Run(NumericSettings& texts, const BatchOptions& options);
+
+  // From the host's thread (a pumped event, a tick): every lane stops as
+  // Abort does; reads and writes in progress complete first.
+  void RequestAbort();
+
+ private:
+  struct Pending;
+
+  bool AbortSeen() const;
+  bool PrepareRow(int row);  // C1-C11: false when the row is settled without conversion
+  void SettleSkipped(int row, const char* text, bool advance);
+  void FinishRow(const RowOutcome& outcome);  // C14-C20
+  void RunSequential();
+  void RunParallel();
+  void EndRun();
+  void SetOverallProgress(int row);
+
+  FileList& list_;
+  BatchHost& host_;
+  std::vector<BatchLane*> lanes_;
+  BatchOptions options_;
+  double targetDb_ = 0.0;
+  int rowCount_ = 0;
+  int convertRow_ = 0;
+  int overallPercent_ = 0;
+  int autoPlayState_ = 0;
+  bool firstReadRecorded_ = false;
+  bool stop_ = false;
+};
+
+}  // namespace tarvel
