@@ -1,0 +1,41 @@
+#pragma once
+// The clipped-waveform repair: finds flat-topped stretches (clamped peaks)
+// and rebuilds each as two half-parabolas shaped from the slopes on either
+// side, after scaling the file down (at most to 0.75) so the rebuilt peaks
+// fit below full scale. Files whose rebuilt peaks would all fit anyway are
+// left untouched.
+
+#include <cstdint>
+
+#include "level/conversion_context.h"
+
+namespace tarvel {
+
+inline constexpr double kClipThreshold = 27851.95;   // 0.85 · 32767
+inline constexpr double kClipFlatness = 80.0;
+inline constexpr double kClipRunDivisor = 4915.05;   // 0.15 · 32767
+inline constexpr double kClipSmallestScale = 0.75;
+
+// The rebuilt peak of one stretch: flat run [s, e), apex p with value A,
+// curvatures a (left) and b (right), fit factors ql and qr.
+struct PeakModel {
+  double a = 0.0, b = 0.0, p = 0.0, apex = 0.0, ql = 0.0, qr = 0.0;
+};
+
+// The two half-parabolas through slopes dl at s and dr at e, apex clamped to
+// [s, e], and the fit factors that make an apex beyond full scale touch it.
+PeakModel ModelPeak(double v, std::int64_t s, std::int64_t e, double dl, double dr);
+
+// The rebuilt value at position q.
+double PeakValue(const PeakModel& model, std::int64_t s, std::int64_t e, std::int64_t q);
+
+// Shortest flat run that counts as a stretch for a first value v at scale k.
+int MinimumRun(double v, double k);
+
+// Selects only the working copy. Sets ctx.result.repair to "" at the start
+// and, after a repairing sweep, to the share of samples in flat stretches
+// ("%.4f" percent). kFailed: a window could not be mapped (status set by the
+// store) or the abort flag was seen ("強制中断").
+int ClipRecover(ConversionContext& ctx);
+
+}  // namespace tarvel

@@ -1,0 +1,41 @@
+#pragma once
+// The distortion limiter: the share of the file's amplitude that the coming
+// plain gain T/L would drive to full scale or beyond, and, with the limiter
+// on, a lower target amplitude that keeps that share below the limit.
+
+#include <array>
+#include <cstdint>
+
+#include "level/conversion_context.h"
+
+namespace tarvel {
+
+inline constexpr int kAmplitudeBins = 32768;
+
+// Sample counts per amplitude bin (bin = trunc(|x·32767| / 32768), at most
+// 32767). Whole counts, exact as doubles.
+using AmplitudeHistogram = std::array<std::uint64_t, kAmplitudeBins>;
+
+struct DistortionOutcome {
+  double figure = 0.0;      // D, percent
+  double target = 0.0;      // T afterwards
+};
+
+// The bin of one working-copy value (a NaN counts as the top bin).
+inline int AmplitudeBin(float x) {
+  const double m = (x < 0.0f ? -static_cast<double>(x) : static_cast<double>(x)) * 32767.0 / 32768.0;
+  return m < 32767.0 ? static_cast<int>(m) : 32767;
+}
+
+// The scan over a filled histogram for gain g = T / L > 1: the figure and
+// the target, lowered when the limiter is on and the share reaches the limit.
+DistortionOutcome ScanHistogram(const AmplitudeHistogram& histogram, double level, double target,
+                                bool limiterOn, double limit);
+
+// Reads ctx.options.limiterOn; writes ctx.distortionFigure and may lower
+// ctx.figures.targetAmplitude. Nothing is read when the file needs no
+// raising (T / L <= 1, or L not a positive number). Selects only the working
+// copy. kFailed (window failure or "強制中断"): figure 0, target unchanged.
+int DistortionLimit(double limit, ConversionContext& ctx);
+
+}  // namespace tarvel

@@ -1,0 +1,85 @@
+#include "dsp/gain_shape.h"
+
+#include "dsp/sample_access.h"
+#include "level/pass_blocks.h"
+
+namespace tarvel {
+namespace {
+
+double PositiveOrZero(double v) { return v > 0.0 ? v : 0.0; }
+
+// Frames [0, count) of one mapped block, both channels of a frame together:
+// each sample depends only on itself and its frame's envelope, so the order
+// does not change a single bit of the result.
+void ShapeBlock(const GainPlan& plan, float* x, const std::uint16_t* envelope,
+                std::int64_t count, int channels) {
+  if (channels == 2) {
+    for (std::int64_t f = 0; f < count; ++f) {
+      const double g = FrameGain(plan, envelope[f]);
+      x[2 * f] = TruncToSampleRange(static_cast<double>(x[2 * f]) * g);
+      x[2 * f + 1] = TruncToSampleRange(static_cast<double>(x[2 * f + 1]) * g);
+    }
+  } else {
+    for (std::int64_t f = 0; f < count; ++f) {
+      const double g = FrameGain(plan, envelope[f]);
+      x[2 * f] = TruncToSampleRange(static_cast<double>(x[2 * f]) * g);
+    }
+  }
+}
+
+void ScaleBlock(double g, float* x, std::int64_t count, int channels) {
+  for (std::int64_t f = 0; f < count; ++f) {
+    for (int c = 0; c < channels; ++c) {
+      x[2 * f + c] = TruncToSampleRange(static_cast<double>(x[2 * f + c]) * g);
+    }
+  }
+}
+
+}  // namespace
+
+GainPlan PlanGain(GainMode mode, const LevelFigures& figures) {
+  const double peak = PositiveOrZero(figures.measuredPeak);
+  const double level = PositiveOrZero(figures.levelAmplitude);
+  const double target = figures.targetAmplitude;
+  GainPlan plan;
+  plan.mode = mode;
+  plan.headroom = peak == 0.0 ? 1.0 : 32767.0 / peak;
+  plan.plain = level == 0.0 ? 1.0 : target / level;
+  if (mode == GainMode::Maximize) {
+    plan.cap = 2.5 * plan.headroom;
+  } else {
+    plan.cap = 20.0;
+    plan.reduction = level == 0.0 || level > target;
+  }
+  if (plan.reduction) {
+    const double g = level == 0.0 ? 0.0 : target / level;
+    plan.flatGain = g < plan.cap ? g : plan.cap;
+  }
+  return plan;
+}
+
+int GainShape(GainMode mode, ConversionContext& ctx) {
+  const GainPlan plan = PlanGain(mode, ctx.figures);
+  const AreaSelection areas{.workingCopy = true, .frameEnvelope = true};
+  const std::int64_t frames = FrameCount(ctx);
+  const int channels = ctx.store.channels;
+  ctx.store.InvalidateWindows();
+  for (std::int64_t f = 0; f < frames;) {
+    std::int64_t end = 0;
+    if (MapBlock(ctx, areas, f, frames, end) != kDone) return kFailed;
+    if (ctx.CheckAbort()) return kFailed;
+    float* x = ctx.store.WorkingCopyAt(f);
+    if (plan.reduction) {
+      ScaleBlock(plan.flatGain, x, end - f, channels);
+    } else {
+      ShapeBlock(plan, x, ctx.store.FrameEnvelopeAt(f), end - f, channels);
+    }
+    ctx.ReportProgress(static_cast<double>(end) * channels);
+    f = end;
+  }
+  ctx.AddProgress(static_cast<double>(frames) * channels);
+  EndPass(ctx, areas);
+  return kDone;
+}
+
+}  // namespace tarvel

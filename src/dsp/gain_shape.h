@@ -1,0 +1,47 @@
+#pragma once
+// The gain shaping pass: multiplies the working copy by a gain chosen frame
+// by frame from the frame envelope (same gain for both channels) and writes
+// the products back truncated toward zero and clamped to ±32767.
+
+#include <cstdint>
+
+#include "level/conversion_context.h"
+
+namespace tarvel {
+
+enum class GainMode { Maximize = 0, Approach = 3 };
+
+// The figures of one call, derived once from the level figures.
+struct GainPlan {
+  GainMode mode = GainMode::Maximize;
+  bool reduction = false;   // Approach and (L is 0 or L > T): a flat gain
+  double headroom = 1.0;    // H = 32767 / P
+  double plain = 1.0;       // G = T / L
+  double flatGain = 0.0;    // the reduction case's gain, cap applied
+  double cap = 20.0;        // 2.5·H in Maximize, 20 in Approach
+};
+
+// A measured peak or level that is not a positive number (0, or a NaN from
+// a degenerate measurement) counts as 0, which has a fallback gain.
+GainPlan PlanGain(GainMode mode, const LevelFigures& figures);
+
+// The gain of a frame whose envelope value is e.
+inline double FrameGain(const GainPlan& plan, std::uint16_t e) {
+  if (plan.reduction) return plan.flatGain;
+  const double envelope = e;
+  double g;
+  if (plan.mode == GainMode::Maximize) {
+    g = e == 0 ? plan.plain : 32767.0 / envelope;
+  } else {
+    g = envelope * plan.plain > 32767.0 ? 32767.0 / envelope : plan.plain;
+  }
+  return g < plan.cap ? g : plan.cap;
+}
+
+// Selects the working copy and the frame envelope. Adds frames × channels
+// to the progress units. kFailed: a window could not be mapped (status set
+// by the store) or the abort flag was seen ("強制中断"); samples already
+// processed keep their new values.
+int GainShape(GainMode mode, ConversionContext& ctx);
+
+}  // namespace tarvel

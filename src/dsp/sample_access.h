@@ -1,0 +1,77 @@
+#pragma once
+// Small helpers the signal passes share: writing a computed value back into
+// the working copy, and reaching single samples of one channel around a
+// position (the repair's run detection and slopes) with the window check of
+// the store's pass contract done only when the frame leaves the view.
+
+#include <cmath>
+#include <cstdint>
+
+#include "level/conversion_context.h"
+#include "level/pass_blocks.h"
+
+namespace tarvel {
+
+inline constexpr double kSampleFullScale = 32767.0;
+
+// y clamped to ±32767 and otherwise truncated toward zero (std::trunc
+// semantics, the sign of a zero included). A NaN, which no pass produces
+// from finite input, is written as silence rather than left to spread.
+inline float TruncToSampleRange(double y) {
+  if (y > kSampleFullScale) return 32767.0f;
+  if (y < -kSampleFullScale) return -32767.0f;
+  if (y != y) return 0.0f;
+  return static_cast<float>(std::copysign(static_cast<double>(static_cast<std::int32_t>(y)), y));
+}
+
+// y clamped to ±32767, fraction kept.
+inline float ClampToSampleRange(double y) {
+  if (y > kSampleFullScale) return 32767.0f;
+  if (y < -kSampleFullScale) return -32767.0f;
+  if (y != y) return 0.0f;
+  return static_cast<float>(y);
+}
+
+// One channel of the working copy, addressed by frame. Ensure(f) maps the
+// window holding f when the cached view does not; the pointer it leaves is
+// valid until the next Ensure that remaps.
+class ChannelView {
+ public:
+  ChannelView(ConversionContext& ctx, int channel) : ctx_(ctx), channel_(channel) {}
+
+  int Ensure(std::int64_t frame) {
+    if (frame >= start_ && frame < end_) return kDone;
+    return Remap(frame);
+  }
+  float& operator[](std::int64_t frame) { return base_[2 * (frame - start_)]; }
+  float* Pointer(std::int64_t frame) { return base_ + 2 * (frame - start_); }
+  // First frame past the current view.
+  std::int64_t End() const { return end_; }
+  // Forgets the view, as InvalidateWindows does for the store.
+  void Reset() { start_ = end_ = -1; }
+
+ private:
+  int Remap(std::int64_t frame) {
+    if (MapFrame(ctx_, AreaSelection{.workingCopy = true}, frame) != kDone) {
+      Reset();
+      return kFailed;
+    }
+    if (ctx_.store.Mode() == StoreMode::InMemory) {
+      start_ = 0;
+      end_ = FrameCount(ctx_);
+    } else {
+      start_ = ctx_.store.CoveredStart();
+      end_ = ctx_.store.CoveredEnd();
+    }
+    base_ = ctx_.store.WorkingCopyAt(start_) + channel_;
+    return kDone;
+  }
+
+  ConversionContext& ctx_;
+  int channel_;
+  std::int64_t start_ = -1;
+  std::int64_t end_ = -1;
+  float* base_ = nullptr;
+};
+
+}  // namespace tarvel

@@ -1,0 +1,44 @@
+#pragma once
+// The automatic tone control: ToneAnalyze takes the file's average magnitude
+// spectrum (4096-point blocks, all channels into one spectrum), weights it
+// by two equal-loudness curves and derives a low and a high band factor in
+// 1..3; ToneApply raises the bands with a low and a high shelving biquad and
+// scales the result down by the larger factor.
+
+#include <cstdint>
+#include <span>
+
+#include "level/conversion_context.h"
+
+namespace tarvel {
+
+inline constexpr int kToneBlock = 4096;
+inline constexpr int kToneHalf = kToneBlock / 2;
+
+struct BandFactors {
+  double low = 1.0;
+  double high = 1.0;
+};
+
+// From an averaged magnitude spectrum of kToneHalf bins at sample rate fs:
+// loudness weighting in place, band averages, factors limited to 1..3.
+BandFactors FactorsFromSpectrum(std::span<double, kToneHalf> spectrum, double fs, double fLow,
+                                double fHigh);
+
+// Normalised biquad coefficients (a0 divided out), direct form II.
+struct Biquad {
+  double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+};
+Biquad LowShelf(double f, double gain, double fs);
+Biquad HighShelf(double f, double gain, double fs);
+
+// Selects only the working copy. gL and gH are 1 until a complete run sets
+// them. kFailed: window failure (status set by the store) or "強制中断".
+int ToneAnalyze(double fLow, double fHigh, ConversionContext& ctx, double& gL, double& gH);
+
+// Returns at once, touching nothing, when both factors are exactly 1.
+// Otherwise every sample is filtered (own filter state per channel), scaled
+// by 1 / max(gL, gH), truncated and clamped to ±32767.
+int ToneApply(double fLow, double fHigh, double gL, double gH, ConversionContext& ctx);
+
+}  // namespace tarvel
