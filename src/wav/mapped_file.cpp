@@ -27,6 +27,18 @@ bool MappedFile::Create(const std::filesystem::path& path) {
 bool MappedFile::Resize(std::uint64_t size) {
   if (fd_ < 0) return false;
   int rc;
+#ifdef __linux__
+  // Reserve the blocks now: a full disk then fails here, with its message,
+  // rather than as a bus error when a pass first writes a page of a view.
+  // Only file systems without fallocate get a sparse file.
+  if (size > 0) {
+    do {
+      rc = ::fallocate(fd_, 0, 0, static_cast<off_t>(size));
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  }
+#endif
   do {
     rc = ::ftruncate(fd_, static_cast<off_t>(size));
   } while (rc != 0 && errno == EINTR);

@@ -18,7 +18,8 @@ class MappedFile {
   // Creates the file anew (an old one is truncated) for this process's
   // exclusive use. False when it cannot be created or is in use.
   bool Create(const std::filesystem::path& path);
-  // Extends the file to `size` bytes without writing them (sparse).
+  // Extends the file to `size` bytes without writing them, reserving the
+  // disk blocks where the file system can.
   bool Resize(std::uint64_t size);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }

@@ -1,1 +1,107 @@
-// placeholder
+// OpenWaveFile: RIFF/WAVE into the sample store, unchanged.
+
+#include <algorithm>
+#include <array>
+
+#include "wav/byte_source.h"
+#include "wav/riff_chunks.h"
+#include "wav/wave_io.h"
+
+namespace tarvel {
+namespace {
+
+constexpr const char* kReading = "ファイル読み込み中";
+
+// Fails with `message`; the caller's file closes when it goes out of scope.
+int Fail(JobState& state, const char* message) {
+  state.status.Set(message);
+  return kFailed;
+}
+
+// The format checks, in the order that decides which message a file gets.
+const char* FormatProblem(const WaveFormat& f) {
+  if (f.channels > 2) return "音源が2Chを超えています";
+  if (f.channels == 0) return "音源のCh数が0以下です";
+  if (f.bitsPerSample != 16) return "16Bit音源ではありません";
+  if (f.sampleRate != 44100) return "サンプリング周波数が44.1KHz音源ではありません";
+  if (f.formatTag != 1) return "PCM音源ではありません";
+  return nullptr;
+}
+
+int ReadFormat(FileSource& file, const ChunkHeader& riff, JobState& state, SampleStore& store) {
+  ChunkHeader fmt;
+  if (!FindChunk(file, riff, FourCc("fmt "), fmt)) return Fail(state, "ファイルフォーマット不正");
+  // A 16-byte chunk leaves the extra size 0; bytes past 18 are not read.
+  std::array<std::uint8_t, WaveFormat::kBytes> bytes{};
+  const std::uint64_t n = std::min<std::uint64_t>(fmt.size, WaveFormat::kBytes);
+  store.format = {};
+  if (file.Read(bytes.data(), n) != n) return Fail(state, "ファイルサイズ異常");
+  store.format = WaveFormat::FromBytes(bytes);
+  if (const char* problem = FormatProblem(store.format)) return Fail(state, problem);
+  Ascend(file, fmt);
+  return kDone;
+}
+
+int FillRawFrames(FileSource& file, JobState& state, SampleStore& store) {
+  if (store.Mode() == StoreMode::InMemory) {
+    if (file.Read(store.RawBytes(), store.dataSize) != store.dataSize) {
+      return Fail(state, "データサイズ異常");
+    }
+    return kDone;
+  }
+  for (std::uint64_t offset = 0; offset < store.dataSize; offset += kRawPieceBytes) {
+    const std::uint64_t length = std::min<std::uint64_t>(kRawPieceBytes, store.dataSize - offset);
+    std::uint8_t* piece = store.MapRawPiece(offset, length);
+    if (piece == nullptr) return Fail(state, "メモリ不足");
+    if (file.Read(piece, length) != length) return Fail(state, "データサイズ異常");
+    store.UnmapRawPiece();
+  }
+  return kDone;
+}
+
+int ReadWave(const std::filesystem::path& path, JobState& state, SampleStore& store) {
+  if (path.empty()) return Fail(state, "ファイルパス不正");
+  state.activity.Set(kReading);
+  store.dataSize = 0;
+  store.format = {};
+
+  FileSource file;
+  if (!file.Open(path)) return Fail(state, "ファイルオープン失敗");
+  ChunkHeader riff;
+  if (!FindRiff(file, FourCc("WAVE"), riff)) return Fail(state, "WAVファイルではありません");
+  if (ReadFormat(file, riff, state, store) != kDone) return kFailed;
+
+  // Searched onwards from the end of "fmt ": a "data" chunk before it is not found.
+  ChunkHeader data;
+  if (!FindChunk(file, riff, FourCc("data"), data)) return Fail(state, "WAVファイルデータフォーマット不正");
+  store.dataSize = data.size;
+  if (store.dataSize == 0) return Fail(state, "空ファイル");
+  // A truncated file would fail while copying anyway; failing before the
+  // store exists spares gigabytes of temporary files for a lying header.
+  if (file.Size() - data.dataOffset < store.dataSize) return Fail(state, "データサイズ異常");
+  store.channels = store.format.channels;
+  store.frameCount = store.dataSize / (store.channels * store.format.bitsPerSample / 8u);
+
+  if (store.AllocateStore(state) != kDone) return kFailed;
+  if (FillRawFrames(file, state, store) != kDone) {
+    store.ReleaseStore();
+    return kFailed;
+  }
+  if (!file.Close()) {
+    store.ReleaseStore();
+    return Fail(state, "WAVファイルクローズ失敗");
+  }
+  return kDone;
+}
+
+}  // namespace
+
+int OpenWaveFile(FileJob& job, JobState& state, SampleStore& store) {
+  job.result = kDone;
+  const int code = ReadWave(job.path, state, store);
+  job.result = code;
+  state.fileJobRunning.store(false, std::memory_order_release);
+  return code;
+}
+
+}  // namespace tarvel

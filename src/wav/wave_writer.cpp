@@ -1,1 +1,98 @@
-// placeholder
+// SaveWaveFile: the raw frames behind a 46-byte header, then the store is
+// released, whatever happens.
+
+#include <algorithm>
+#include <array>
+
+#include "wav/part_file.h"
+#include "wav/wave_io.h"
+
+namespace tarvel {
+namespace {
+
+constexpr const char* kSaving = "ファイル保存中";
+constexpr const char* kSaveFailed = "ファイル保存失敗";
+
+int Fail(JobState& state, const char* message) {
+  state.status.Set(message);
+  return kFailed;
+}
+
+void PutId(std::uint8_t* out, const char (&id)[5]) { std::copy(id, id + 4, out); }
+
+void PutU32(std::uint8_t* out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
+}
+
+template <std::size_t N>
+bool WriteAll(PartFile& out, const std::array<std::uint8_t, N>& bytes) {
+  return out.Write(bytes.data(), N) == N;
+}
+
+// The header goes out in the pieces a chunk writer would write, so that a
+// short write names the step it stopped in.
+int WriteHeader(PartFile& out, JobState& state, const SampleStore& store) {
+  const std::uint32_t pad = store.dataSize & 1u;
+  std::array<std::uint8_t, 12> riff{};
+  PutId(&riff[0], "RIFF");
+  PutU32(&riff[4], 38 + store.dataSize + pad);
+  PutId(&riff[8], "WAVE");
+  if (!WriteAll(out, riff)) return Fail(state, "保存ファイルがWAVではありません(ディスク容量不足？)");
+
+  std::array<std::uint8_t, 8> fmt{};
+  PutId(&fmt[0], "fmt ");
+  PutU32(&fmt[4], WaveFormat::kBytes);
+  if (!WriteAll(out, fmt)) return Fail(state, "保存ファイルフォーマット不正(ディスク容量不足？)");
+  if (!WriteAll(out, store.format.ToBytes())) return Fail(state, "保存ファイルサイズ異常(ディスク容量不足？)");
+
+  std::array<std::uint8_t, 8> data{};
+  PutId(&data[0], "data");
+  PutU32(&data[4], store.dataSize);
+  if (!WriteAll(out, data)) return Fail(state, "保存ファイルデータフォーマット異常(ディスク容量不足？)");
+  return kDone;
+}
+
+int WriteRawFrames(PartFile& out, JobState& state, SampleStore& store) {
+  if (store.Mode() == StoreMode::InMemory) {
+    if (out.Write(store.RawBytes(), store.dataSize) != store.dataSize) {
+      return Fail(state, "保存ファイルデータサイズ異常(ディスク容量不足？)");
+    }
+    return kDone;
+  }
+  for (std::uint64_t offset = 0; offset < store.dataSize; offset += kRawPieceBytes) {
+    const std::uint64_t length = std::min<std::uint64_t>(kRawPieceBytes, store.dataSize - offset);
+    const std::uint8_t* piece = store.MapRawPiece(offset, length);
+    if (piece == nullptr) return Fail(state, "メモリ不足(2)");
+    if (out.Write(piece, length) != length) return Fail(state, "データサイズ異常");
+    store.UnmapRawPiece();
+  }
+  return kDone;
+}
+
+int WriteWave(const std::filesystem::path& path, JobState& state, SampleStore& store) {
+  if (path.empty()) return Fail(state, "ファイルパス不正");
+  PartFile out;
+  if (!out.Create(path)) return Fail(state, kSaveFailed);
+  if (WriteHeader(out, state, store) != kDone) return kFailed;
+  if (WriteRawFrames(out, state, store) != kDone) return kFailed;
+  store.ReleaseStore();
+  // A missing pad byte or a failed rename must not pass for a saved file.
+  const std::array<std::uint8_t, 1> pad{};
+  if (store.dataSize % 2 != 0 && !WriteAll(out, pad)) return Fail(state, kSaveFailed);
+  if (!out.Commit()) return Fail(state, kSaveFailed);
+  return kDone;
+}
+
+}  // namespace
+
+int SaveWaveFile(FileJob& job, JobState& state, SampleStore& store) {
+  job.result = kDone;
+  state.activity.Set(kSaving);
+  const int code = WriteWave(job.path, state, store);
+  store.ReleaseStore();  // on every path, so the next file can allocate again
+  job.result = code;
+  state.fileJobRunning.store(false, std::memory_order_release);
+  return code;
+}
+
+}  // namespace tarvel
