@@ -1,0 +1,57 @@
+#include "app/busy_popup.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include "app/dialog_units.h"
+
+namespace tarvel {
+
+MessgDlg::MessgDlg(const QString& text, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setWindowTitle(QStringLiteral("TarVel"));
+  setFont(BusyPopupFont());
+  const DialogUnits du = DialogUnits::Measure(font());
+  setFixedSize(du.X(90), du.Y(16));
+  text_ = new QLabel(text, this);
+  text_->setAlignment(Qt::AlignCenter);
+  text_->setGeometry(du.Rect(14, 3, 61, 8));
+}
+
+QString MessgDlg::Text() const { return text_->text(); }
+
+void MessgDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+BusyPopup::BusyPopup(QWidget* owner) : QObject(owner), owner_(owner) {}
+
+BusyPopup::~BusyPopup() { delete dialog_; }
+
+void BusyPopup::ShowBusy(const QString& text) {
+  if (dialog_) return;
+  busyText_ = text;
+  dialog_ = new MessgDlg(busyText_, owner_);
+  // Centred over the main window when it is on screen, else on the screen.
+  const QRect area = owner_ && owner_->isVisible() ? owner_->frameGeometry()
+                     : QGuiApplication::primaryScreen()
+                         ? QGuiApplication::primaryScreen()->availableGeometry()
+                         : QRect(0, 0, 640, 480);
+  dialog_->move(area.center() - dialog_->rect().center());
+  dialog_->show();
+  // The caller keeps the UI thread busy next: get the popup on screen now.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  dialog_->repaint();
+  emit shown(busyText_);
+}
+
+void BusyPopup::HideBusy() {
+  if (!dialog_) return;
+  dialog_->hide();
+  delete dialog_;
+  dialog_ = nullptr;
+  emit hidden();
+}
+
+}  // namespace tarvel

@@ -1,0 +1,114 @@
+#include "app/folder_actions.h"
+
+#include "app/busy_popup.h"
+#include "app/control_table.h"
+#include "app/file_table_model.h"
+#include "app/main_dlg.h"
+#include "app/player_seam.h"
+#include "app/prompts.h"
+#include "filelist/folder_scan.h"
+
+namespace tarvel {
+namespace {
+
+const QString kBuilding = QStringLiteral("リスト作成中");
+
+// Exact, case-sensitive comparison of the folder texts.
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return a.native() == b.native();
+}
+
+}  // namespace
+
+bool FolderActions::Choose(const std::string& savedFolder) {
+  if (dlg_.RestoreFolders()) return true;
+  auto chosen = dlg_.Ask().BrowseForFolder(&dlg_, PathFromUtf8(savedFolder));
+  if (!chosen) return false;
+  chosenFolder_ = *chosen;
+  return true;
+}
+
+void FolderActions::OnInputFolder() {
+  dlg_.UpdateData(true);
+  dlg_.Enable(kIdInputFolderButton, false);
+  dlg_.Enable(kIdOutputFolderButton, false);
+  const bool restoring = dlg_.RestoreFolders();
+  const bool take = Choose(dlg_.SettingsRef().readPath);
+  dlg_.Busy().ShowBusy(kBuilding);
+  if (take) {
+    const std::filesystem::path candidate =
+        restoring ? PathFromUtf8(dlg_.SettingsRef().readPath) : chosenFolder_;
+    if (SameFolder(candidate, dlg_.List().outputFolder)) {
+      if (!restoring) {
+        dlg_.Ask().Message(&dlg_, QStringLiteral("読込みパスは出力パスとは別にして下さい"),
+                           MessageIcon::kWarning);
+      }
+    } else {
+      RebuildList(candidate, restoring);
+    }
+  }
+  EnableAfter(false);
+  dlg_.UpdateData(false);
+  dlg_.Busy().HideBusy();
+}
+
+void FolderActions::RebuildList(const std::filesystem::path& folder, bool restoring) {
+  PlayerSeam& player = dlg_.Player();
+  FileList& list = dlg_.List();
+  player.OnBnClickedPlaystop();
+  list.rows.clear();
+  dlg_.Model().Reset();
+  dlg_.SetStatusText(kIdRowCounter, QString());
+  list.inputFolder = folder;
+  if (!restoring) {
+    dlg_.SettingsRef().readPath = Utf8FromPath(folder);
+    player.SelectPlaySource();
+  }
+  ScanFolder(list, list.inputFolder, "*.wav");
+  RefreshOutputTimes(list);
+  dlg_.Model().Reset();
+  player.ResetQueue(true);
+  player.UpdateControls();
+}
+
+void FolderActions::OnOutputFolder() {
+  dlg_.UpdateData(true);
+  dlg_.Enable(kIdInputFolderButton, false);
+  dlg_.Enable(kIdOutputFolderButton, false);
+  const bool restoring = dlg_.RestoreFolders();
+  const bool take = Choose(dlg_.SettingsRef().wrPath);
+  dlg_.Busy().ShowBusy(kBuilding);
+  if (take) {
+    FileList& list = dlg_.List();
+    const std::filesystem::path candidate =
+        restoring ? PathFromUtf8(dlg_.SettingsRef().wrPath) : chosenFolder_;
+    if (!SameFolder(candidate, list.inputFolder)) {
+      list.outputFolder = candidate;
+      if (!restoring) dlg_.SettingsRef().wrPath = Utf8FromPath(candidate);
+      RefreshOutputTimes(list);
+      dlg_.Model().Reset();
+      dlg_.Player().ResetQueue(true);
+      if (!restoring) dlg_.Player().SelectPlaySource();
+    } else if (!restoring) {
+      dlg_.Ask().Message(&dlg_, QStringLiteral("出力パスは入力パスとは別にして下さい"),
+                         MessageIcon::kWarning);
+    }
+  }
+  EnableAfter(true);
+  dlg_.UpdateData(false);
+  dlg_.Busy().HideBusy();
+}
+
+void FolderActions::EnableAfter(bool stopPlayer) {
+  dlg_.Enable(kIdInputFolderButton, true);
+  dlg_.Enable(kIdOutputFolderButton, true);
+  const FileList& list = dlg_.List();
+  if (list.inputFolder.empty() || list.outputFolder.empty()) return;
+  if (stopPlayer) dlg_.Player().OnBnClickedPlaystop();
+  dlg_.Enable(kIdStart, true);
+  dlg_.Enable(kIdAbort, false);
+  dlg_.Player().SelectPlaySource();
+  dlg_.Player().UpdateControls();
+}
+
+}  // namespace tarvel

@@ -1,0 +1,42 @@
+#pragma once
+// Start-up: the single instance "TARVEL", the fonts and translations, the
+// settings root, then the main window run modally. When it ends the program
+// ends.
+
+#include <QLockFile>
+#include <QString>
+#include <memory>
+
+namespace tarvel {
+
+class Prompts;
+
+// A lock named "TARVEL" in the temp folder. A lock left by a crashed run
+// (its process is gone) is taken over.
+class InstanceLock {
+ public:
+  explicit InstanceLock(const QString& folder);
+  bool TryTake();
+  void Release();
+
+ private:
+  QLockFile lock_;
+};
+
+class MainApp {
+ public:
+  explicit MainApp(Prompts& prompts);
+  ~MainApp();
+
+  // Runs the program; returns the process exit code (0 also when a second
+  // instance ends after its message).
+  int InitInstance();
+
+ private:
+  Prompts& prompts_;
+};
+
+// Japanese texts of Qt's own buttons and dialogs, where installed.
+void InstallJapaneseTranslation();
+
+}  // namespace tarvel

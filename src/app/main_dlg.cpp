@@ -1,0 +1,218 @@
+#include "app/main_dlg.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSlider>
+#include <QTableView>
+
+#include "app/about_dlg.h"
+#include "app/busy_popup.h"
+#include "app/control_table.h"
+#include "app/dialog_units.h"
+#include "app/file_table_model.h"
+#include "app/folder_actions.h"
+#include "app/icons.h"
+#include "app/list_controller.h"
+#include "app/option_boxes.h"
+#include "app/path_text.h"
+#include "app/player_seam.h"
+#include "level/conversion_context.h"
+
+namespace tarvel {
+namespace {
+
+void Call(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
+}  // namespace
+
+MainDlg::MainDlg(const MainServices& services, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      services_(services) {
+  setFont(DialogFont());
+  busy_ = new BusyPopup(this);
+  player_ = std::make_unique<IdlePlayer>(*this, services_.jobs);
+  CreateControls();
+  options_ = std::make_unique<OptionBoxes>(*this);
+  folders_ = std::make_unique<FolderActions>(*this);
+  listOps_ = std::make_unique<ListController>(*this);
+  ConnectControls();
+  timer101_.setInterval(1000);
+  timer102_.setInterval(1000);
+  connect(&timer101_, &QTimer::timeout, this, [this] { OnTimer(101); });
+  connect(&timer102_, &QTimer::timeout, this, [this] { OnTimer(102); });
+}
+
+MainDlg::~MainDlg() = default;
+
+void MainDlg::ConnectControls() {
+  auto onClick = [this](int id, auto handler) {
+    connect(static_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this, handler);
+  };
+  onClick(kIdStart, [this] { Call(hooks_.onStart); });
+  onClick(kIdAbort, [this] { OnBnClickedCancel(); });
+  onClick(kIdInputFolderButton, [this] { folders_->OnInputFolder(); });
+  onClick(kIdOutputFolderButton, [this] { folders_->OnOutputFolder(); });
+  for (int id : OptionBoxes::Ids()) onClick(id, [this, id] { options_->OnClicked(id); });
+  for (int id : {kIdInFolderPlay, kIdOutFolderPlay, kIdConvPlay}) {
+    onClick(id, [this, id] { player_->OnPlaySourceBox(id); });
+  }
+  onClick(kIdPlay, [this] { Call(hooks_.onPlay); });
+  onClick(kIdPlayStop, [this] { Call(hooks_.onPlayStop); });
+  onClick(kIdPlaySkip, [this] { Call(hooks_.onPlaySkip); });
+  onClick(kIdPlayBack, [this] { Call(hooks_.onPlayBack); });
+  onClick(kIdShuffle, [this] { listOps_->OnShuffle(); });
+  for (int id : {kIdTargetEdit, kIdLimitEdit}) {
+    connect(static_cast<QLineEdit*>(Control(id)), &QLineEdit::textChanged, this, [this] {
+      if (!exchanging_) UpdateData(true);
+    });
+  }
+  connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { listOps_->OnHeaderClicked(column); });
+  connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (hooks_.onRowDoubleClick) hooks_.onRowDoubleClick(index.row());
+  });
+}
+
+void MainDlg::OnInitDialog() {
+  // Where the window system has no system menu, the About item sits in the
+  // window's context menu.
+  auto* about = new QAction(QStringLiteral("バージョン情報 Tarvel(&A)..."), this);
+  about->setObjectName(QStringLiteral("about"));
+  connect(about, &QAction::triggered, this, &MainDlg::ShowAbout);
+  addAction(about);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  setWindowIcon(MakeIcon(128));
+
+  busy_->ShowBusy(QStringLiteral("起動中"));
+  services_.result.graphValid = false;
+  services_.jobs.abort = false;
+  services_.jobs.batchActive = false;
+  restoreFolders_ = false;
+
+  services_.jobs.activity.Set("");
+  SetStatusText(kIdActivity, QString());
+  SetStatusText(kIdPlayerState, QString());
+  list_.inputFolder.clear();
+  list_.outputFolder.clear();
+
+  setWindowTitle(QStringLiteral(" TarVel  "));
+  UpdateData(false);
+
+  services_.jobs.progressPercent = 0;
+  static_cast<QProgressBar*>(Control(kIdFileProgress))->setValue(0);
+  static_cast<QProgressBar*>(Control(kIdTotalProgress))->setValue(0);
+  auto* slider = static_cast<QSlider*>(Control(kIdPlayPosition));
+  slider->setRange(0, 300);
+  slider->setValue(0);
+
+  settings_ = services_.settings.Load(restoreFolders_);
+  UpdateData(false);
+  options_->SetFromFlags();
+
+  for (int id : {kIdStart, kIdAbort, kIdPlayBack, kIdPlay, kIdPlayStop, kIdPlaySkip, kIdShuffle,
+                 kIdPlayPosition}) {
+    Enable(id, false);
+  }
+  timer101_.start();
+  timer102_.start();
+  busy_->HideBusy();
+
+  if (restoreFolders_) {
+    folders_->OnInputFolder();
+    folders_->OnOutputFolder();
+    restoreFolders_ = false;
+  }
+  player_->UpdateControls();
+}
+
+int MainDlg::Run() {
+  OnInitDialog();
+  return exec();
+}
+
+void MainDlg::UpdateData(bool save) {
+  auto* target = static_cast<QLineEdit*>(Control(kIdTargetEdit));
+  auto* limit = static_cast<QLineEdit*>(Control(kIdLimitEdit));
+  if (save) {
+    settings_.gain = target->text().toStdString();
+    settings_.hizumiVal = limit->text().toStdString();
+    for (int i = 0; i < kStatusCount; ++i) {
+      status_[i] = static_cast<QLabel*>(Control(kIdFileName + i))->text();
+    }
+    // The folder statics are shown, never read back: a path's bytes must
+    // not pass through a display text.
+    return;
+  }
+  exchanging_ = true;
+  const QString targetText = QString::fromStdString(settings_.gain);
+  const QString limitText = QString::fromStdString(settings_.hizumiVal);
+  if (target->text() != targetText) target->setText(targetText);
+  if (limit->text() != limitText) limit->setText(limitText);
+  static_cast<QLabel*>(Control(kIdInputFolderText))->setText(PathText(list_.inputFolder));
+  static_cast<QLabel*>(Control(kIdOutputFolderText))->setText(PathText(list_.outputFolder));
+  for (int i = 0; i < kStatusCount; ++i) {
+    static_cast<QLabel*>(Control(kIdFileName + i))->setText(status_[i]);
+  }
+  exchanging_ = false;
+}
+
+QWidget* MainDlg::Control(int id) const {
+  const auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+void MainDlg::Enable(int id, bool on) {
+  if (QWidget* w = Control(id)) w->setEnabled(on);
+}
+
+QString MainDlg::StatusText(int id) const { return status_.at(id - kIdFileName); }
+
+void MainDlg::SetStatusText(int id, const QString& text) { status_.at(id - kIdFileName) = text; }
+
+void MainDlg::SetPlayer(std::unique_ptr<PlayerSeam> player) { player_ = std::move(player); }
+
+void MainDlg::OnTimer(int id) {
+  if (id == 101) {
+    Call(hooks_.batchTimer);
+    Call(hooks_.sliderTimer);
+  } else if (id == 102) {
+    Call(hooks_.blinkTimer);
+  }
+}
+
+void MainDlg::ShowAbout() {
+  AboutDlg about(this);
+  about.exec();
+}
+
+void MainDlg::OnBnClickedCancel() { Call(hooks_.onCancel); }
+
+void MainDlg::reject() { OnBnClickedCancel(); }
+
+void MainDlg::OnClose() {
+  services_.settings.Save(settings_);
+  timer101_.stop();
+  timer102_.stop();
+  closing_ = true;
+  QDialog::done(0);
+}
+
+void MainDlg::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (!closing_) OnClose();
+}
+
+void MainDlg::done(int result) {
+  if (closing_) QDialog::done(result);
+}
+
+}  // namespace tarvel
