@@ -1,0 +1,127 @@
+// Every pass on the same material in memory and in file-backed mode, across
+// a window boundary, must leave bit-identical working copies and figures;
+// and every pass stops on the abort flag.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "dsp/clip_recover.h"
+#include "dsp/distortion_limit.h"
+#include "dsp/gain_shape.h"
+#include "dsp/tone_control.h"
+#include "store_fixture.h"
+
+namespace tarvel {
+namespace {
+
+using testing::Backing;
+using testing::StoreFixture;
+
+constexpr std::int64_t kBoundary = 4194304;
+constexpr std::int64_t kLongFrames = kBoundary + 60000;
+
+void Load(StoreFixture& fx, const std::vector<float>& slots, const std::vector<std::uint16_t>& env) {
+  testing::WriteWorking(fx.store, slots);
+  testing::WriteFrameEnvelope(fx.store, env);
+  fx.ctx.totalUnits = 40.0 * kLongFrames;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST(PassModes, FileBackedMatchesMemoryAcrossWindowBoundary) {
+  const std::vector<std::int16_t> music = testing::MusicLike(2, kLongFrames, 11, 0.9, true);
+  std::vector<float> slots(2 * kLongFrames);
+  std::vector<std::uint16_t> env(kLongFrames);
+  for (std::int64_t f = 0; f < kLongFrames; ++f) {
+    slots[2 * f] = music[2 * f];
+    slots[2 * f + 1] = music[2 * f + 1];
+  }
+  // A flat top straddling the boundary, so run detection and slopes reach
+  // into both windows.
+  for (std::int64_t f = kBoundary - 12; f < kBoundary - 6; ++f) slots[2 * f] = 3000.0f * (f - kBoundary + 13);
+  for (std::int64_t f = kBoundary - 6; f < kBoundary + 6; ++f) slots[2 * f] = 31000.0f;
+  for (std::int64_t f = 0; f < kLongFrames; ++f) {
+    env[f] = static_cast<std::uint16_t>(std::max(std::fabs(slots[2 * f]), std::fabs(slots[2 * f + 1])));
+  }
+
+  StoreFixture memory(2, kLongFrames, Backing::Memory);
+  StoreFixture files(2, kLongFrames, Backing::Files);
+  Load(memory, slots, env);
+  Load(files, slots, env);
+
+  struct Step {
+    const char* name;
+    std::function<int(ConversionContext&)> run;
+  };
+  double gL[2] = {0, 0}, gH[2] = {0, 0};
+  const std::vector<Step> steps = {
+      {"maximize", [](ConversionContext& c) {
+         c.figures = LevelFigures{31000.0, 8000.0, 9235.0};
+         return GainShape(GainMode::Maximize, c);
+       }},
+      {"repair", [](ConversionContext& c) { return ClipRecover(c); }},
+      {"tone", [&](ConversionContext& c) {
+         const int i = &c == &memory.ctx ? 0 : 1;
+         if (ToneAnalyze(120.0, 7000.0, c, gL[i], gH[i]) != kDone) return kFailed;
+         return ToneApply(120.0, 7000.0, gL[i], gH[i], c);
+       }},
+      {"limit", [](ConversionContext& c) {
+         c.figures.levelAmplitude = 5000.0;
+         c.options.limiterOn = true;
+         return DistortionLimit(0.1, c);
+       }},
+      {"approach", [](ConversionContext& c) { return GainShape(GainMode::Approach, c); }},
+  };
+  for (const Step& step : steps) {
+    ASSERT_EQ(step.run(memory.ctx), kDone) << step.name;
+    ASSERT_EQ(step.run(files.ctx), kDone) << step.name;
+    EXPECT_TRUE(SameBits(testing::ReadWorking(memory.store), testing::ReadWorking(files.store)))
+        << step.name;
+    EXPECT_EQ(memory.ctx.unitsDone, files.ctx.unitsDone) << step.name;
+  }
+  EXPECT_NE(memory.ctx.result.repair, "");
+  EXPECT_EQ(memory.ctx.result.repair, files.ctx.result.repair);
+  EXPECT_EQ(gL[0], gL[1]);
+  EXPECT_EQ(gH[0], gH[1]);
+  EXPECT_EQ(memory.ctx.distortionFigure, files.ctx.distortionFigure);
+  EXPECT_EQ(memory.ctx.figures.targetAmplitude, files.ctx.figures.targetAmplitude);
+}
+
+TEST(PassModes, EveryPassStopsOnAbort) {
+  struct Case {
+    const char* name;
+    std::function<int(ConversionContext&)> run;
+  };
+  const std::vector<Case> cases = {
+      {"maximize", [](ConversionContext& c) { return GainShape(GainMode::Maximize, c); }},
+      {"approach", [](ConversionContext& c) { return GainShape(GainMode::Approach, c); }},
+      {"limit", [](ConversionContext& c) { return DistortionLimit(0.1, c); }},
+      {"repair", [](ConversionContext& c) { return ClipRecover(c); }},
+      {"analyze", [](ConversionContext& c) {
+         double l = 0, h = 0;
+         return ToneAnalyze(120.0, 7000.0, c, l, h);
+       }},
+      {"apply", [](ConversionContext& c) { return ToneApply(120.0, 7000.0, 2.0, 1.5, c); }},
+  };
+  for (Backing backing : {Backing::Memory, Backing::Files}) {
+    for (const Case& c : cases) {
+      StoreFixture fx(2, 10000, backing);
+      testing::WriteWorking(fx.store, std::vector<float>(20000, 1000.0f));
+      testing::WriteFrameEnvelope(fx.store, std::vector<std::uint16_t>(10000, 1000));
+      fx.ctx.figures = LevelFigures{1000.0, 1000.0, 9235.0};
+      fx.ctx.totalUnits = 1e6;
+      fx.state.abort = true;
+      EXPECT_EQ(c.run(fx.ctx), kFailed) << c.name;
+      EXPECT_EQ(fx.state.status.Get(), kAbortedText) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvel

@@ -1,0 +1,110 @@
+#include "dsp/real_fft.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace tarvel {
+namespace {
+
+// The packed layout computed straight from the definition, in long double.
+std::vector<double> NaiveDft(const std::vector<double>& x) {
+  const std::size_t n = x.size();
+  std::vector<double> out(n);
+  std::vector<long double> cosine(n), sine(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const long double angle = 2.0L * std::numbers::pi_v<long double> * i / n;
+    cosine[i] = std::cos(angle);
+    sine[i] = std::sin(angle);
+  }
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    long double re = 0, im = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      re += x[j] * cosine[(j * k) % n];
+      im += x[j] * sine[(j * k) % n];
+    }
+    if (k == 0) out[0] = static_cast<double>(re);
+    else if (k == n / 2) out[1] = static_cast<double>(re);
+    else {
+      out[2 * k] = static_cast<double>(re);
+      out[2 * k + 1] = static_cast<double>(im);
+    }
+  }
+  return out;
+}
+
+TEST(RealFft, FourPointCaseIsExact) {
+  std::vector<double> a{3.0, -1.0, 7.0, 2.0};
+  RealFftTables tables;
+  RealFft(4, 1, a.data(), tables);
+  EXPECT_EQ(a, (std::vector<double>{3 - 1 + 7 + 2, 3 + 1 + 7 - 2, 3 - 7, -1 - 2}));
+}
+
+TEST(RealFft, MatchesDefinitionForSeveralLengths) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> sample(-32768.0, 32767.0);
+  RealFftTables tables;  // shared: long lengths extend it, short ones reuse it
+  for (std::size_t n : {2u, 8u, 16u, 64u, 512u, 4096u, 32u, 1024u}) {
+    std::vector<double> x(n);
+    for (double& v : x) v = sample(rng);
+    const std::vector<double> expected = NaiveDft(x);
+    RealFft(n, 1, x.data(), tables);
+    const double tolerance = 1e-12 * 32768.0 * static_cast<double>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_NEAR(x[i], expected[i], tolerance) << "n=" << n << " i=" << i;
+    }
+  }
+}
+
+TEST(RealFft, ConstantAndPureToneBlocks) {
+  constexpr std::size_t n = 4096;
+  RealFftTables tables;
+  std::vector<double> a(n, 250.0);
+  RealFft(n, 1, a.data(), tables);
+  EXPECT_DOUBLE_EQ(a[0], n * 250.0);
+  for (std::size_t i = 1; i < n; ++i) ASSERT_NEAR(a[i], 0.0, 1e-8);
+
+  for (std::size_t k : {1u, 11u, 650u, 2047u}) {
+    std::vector<double> c(n), s(n);
+    for (std::size_t j = 0; j < n; ++j) {
+      const double angle = 2.0 * std::numbers::pi * static_cast<double>(j * k) / n;
+      c[j] = 1000.0 * std::cos(angle);
+      s[j] = 1000.0 * std::sin(angle);
+    }
+    RealFft(n, 1, c.data(), tables);
+    RealFft(n, 1, s.data(), tables);
+    EXPECT_NEAR(c[2 * k], 1000.0 * n / 2, 1e-6) << k;
+    EXPECT_NEAR(c[2 * k + 1], 0.0, 1e-6) << k;
+    EXPECT_NEAR(s[2 * k], 0.0, 1e-6) << k;
+    EXPECT_NEAR(s[2 * k + 1], 1000.0 * n / 2, 1e-6) << k;
+  }
+}
+
+TEST(RealFft, TablesAreBuiltOnceAndExtendedForLongerBlocks) {
+  RealFftTables tables;
+  std::vector<double> a(4096, 1.0);
+  RealFft(1024, 1, a.data(), tables);
+  EXPECT_EQ(tables.builtFor, 1024u);
+  const double* twiddle = tables.twiddle.data();
+  RealFft(1024, 1, a.data(), tables);
+  RealFft(256, 1, a.data(), tables);
+  EXPECT_EQ(tables.twiddle.data(), twiddle);
+  EXPECT_EQ(tables.builtFor, 1024u);
+  RealFft(4096, 1, a.data(), tables);
+  EXPECT_EQ(tables.builtFor, 4096u);
+}
+
+TEST(RealFft, IgnoresUnsupportedCalls) {
+  std::vector<double> a{1.0, 2.0, 3.0};
+  RealFftTables tables;
+  RealFft(3, 1, a.data(), tables);
+  RealFft(2, -1, a.data(), tables);
+  EXPECT_EQ(a, (std::vector<double>{1.0, 2.0, 3.0}));
+  EXPECT_EQ(tables.builtFor, 0u);
+}
+
+}  // namespace
+}  // namespace tarvel
