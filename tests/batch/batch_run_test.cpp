@@ -1,0 +1,272 @@
+#include "batch/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "batch/batch_texts.h"
+#include "filelist/folder_scan.h"
+#include "support/test_support.h"
+
+namespace tarvel {
+namespace {
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// A pump that can act as the window would while a step runs.
+class ScriptedPump final : public Pump {
+ public:
+  std::function<void()> onRound;
+  void RunOnce() override {
+    if (onRound) onRound();
+    inner_.RunOnce();
+  }
+  void Wake() override { inner_.Wake(); }
+
+ private:
+  WaitPump inner_;
+};
+
+class RecordingHost final : public BatchHost {
+ public:
+  ScriptedPump pump;
+  std::vector<std::string> messages;
+  std::vector<std::string> questions;
+  bool answer = true;
+  bool started = false;
+  int lastPercent = -1;
+  int currentRow = -1;
+  std::vector<int> firstReadRows;
+  std::filesystem::path playing;
+
+  Pump& WorkerPump() override { return pump; }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool AskOkCancel(const std::string& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+  void RunStarting(const NumericSettings&) override { started = true; }
+  void RowStarting(int row, int) override { currentRow = row; }
+  void OverallProgress(int percent) override { lastPercent = percent; }
+  bool IsPlaying(const fs::path& output) override { return output == playing; }
+  void RowConverted(int row, bool firstRead, int&) override {
+    if (firstRead) firstReadRows.push_back(row);
+  }
+};
+
+std::vector<std::uint8_t> MusicLikeWav(int seed, double seconds = 3.5) {
+  const int frames = static_cast<int>(44100 * seconds);
+  std::vector<std::int16_t> samples;
+  samples.reserve(frames * 2);
+  for (int i = 0; i < frames; ++i) {
+    const double t = i / 44100.0;
+    const double v = 6000 * std::sin(2 * M_PI * (220 + 30 * seed) * t) + 2500 * std::sin(2 * M_PI * 3300 * t) *
+                     std::sin(2 * M_PI * 1.5 * t);
+    samples.push_back(static_cast<std::int16_t>(v));
+    samples.push_back(static_cast<std::int16_t>(v * 0.8));
+  }
+  return testing::MakeWav({}, samples);
+}
+
+struct Fixture {
+  TempDir dir;
+  FileList list;
+  std::vector<std::unique_ptr<BatchLane>> lanes;
+
+  explicit Fixture(const std::vector<std::string>& names, int laneCount = 1) {
+    list.inputFolder = dir / "in";
+    list.outputFolder = dir / "out";
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      fs::create_directories((list.inputFolder / names[k]).parent_path());
+      testing::WriteFileBytes(list.inputFolder / names[k], MusicLikeWav(static_cast<int>(k)));
+    }
+    for (int k = 0; k < laneCount; ++k) {
+      fs::create_directories(dir / ("tmp" + std::to_string(k)));
+      lanes.push_back(std::make_unique<BatchLane>(StoreSettings{dir / ("tmp" + std::to_string(k)), 1u << 30}));
+    }
+    Rescan();
+  }
+  void Rescan() {
+    list.rows.clear();
+    ScanFolder(list, list.inputFolder, "*.wav");
+    RefreshOutputTimes(list);
+  }
+  BatchOutcome Run(RecordingHost& host, BatchOptions options = {}, NumericSettings texts = {}) {
+    std::vector<BatchLane*> raw;
+    for (auto& lane : lanes) raw.push_back(lane.get());
+    BatchRun run(list, host, raw);
+    return run.Run(texts, options);
+  }
+  std::vector<std::string> Results() const {
+    std::vector<std::string> cells;
+    for (const FileRow& row : list.rows) cells.push_back(row.cells[kColResult]);
+    return cells;
+  }
+};
+
+const std::string kSep(1, static_cast<char>(fs::path::preferred_separator));
+
+TEST(BatchRun, ConvertsEveryRowAndFillsItsCells) {
+  Fixture f({"a.wav", "sub/deeper/b.wav"});
+  RecordingHost host;
+  EXPECT_EQ(f.Run(host), BatchOutcome::Completed);
+
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK"}));
+  for (const FileRow& row : f.list.rows) {
+    const fs::path output = RowOutputPath(f.list, row);
+    ASSERT_TRUE(fs::is_regular_file(output)) << output;
+    EXPECT_EQ(row.cells[kColOutputTime], LocalTimeText(fs::last_write_time(output)));
+    for (int column : {kColInputDb, kColOutputDb, kColDistortion, kColLowGain, kColHighGain}) {  // repair: empty when nothing was clipped
+      EXPECT_FALSE(row.cells[column].empty()) << column << " " << row.cells[kColName];
+    }
+    EXPECT_EQ(row.nameImage, kImageRest);
+  }
+  EXPECT_EQ(host.messages, std::vector<std::string>{kFinishedMessage});
+  EXPECT_EQ(host.lastPercent, 100);
+  EXPECT_EQ(host.firstReadRows, std::vector<int>{0});
+  EXPECT_FALSE(f.lanes[0]->state.batchActive.load());
+  EXPECT_EQ(f.lanes[0]->state.progressPercent.load(), 0);
+  for (const char* name : {kTempRawFrames, kTempFrameEnvelope, kTempScratchEnvelope, kTempWorkingCopy}) {
+    EXPECT_FALSE(fs::exists(f.dir / "tmp0" / name));
+  }
+}
+
+TEST(BatchRun, FailedChecksAndCancelStartNothing) {
+  Fixture f({"a.wav"});
+  RecordingHost host;
+  EXPECT_EQ(f.Run(host, {}, {"abc", "0.1"}), BatchOutcome::ChecksFailed);
+  EXPECT_EQ(f.Run(host, {}, {"89", "21"}), BatchOutcome::ChecksFailed);
+  EXPECT_EQ(host.messages, (std::vector<std::string>{kTargetRangeMessage, kLimitRangeMessage}));
+
+  f.list.staleOutputFound = true;
+  host.answer = false;
+  BatchOptions overwrite;
+  overwrite.overwrite = true;
+  EXPECT_EQ(f.Run(host, overwrite), BatchOutcome::Cancelled);
+  EXPECT_EQ(host.questions, std::vector<std::string>{kStaleOutputQuestion});
+  EXPECT_FALSE(f.Run(host, {}) == BatchOutcome::Cancelled);  // asked only with overwrite on
+  EXPECT_EQ(host.questions.size(), 1u);
+}
+
+TEST(BatchRun, SkipRulesAndASecondRun) {
+  Fixture f({"exists.wav", "playing.wav", "fresh.wav"});
+  fs::create_directories(f.list.outputFolder);
+  std::ofstream(f.list.outputFolder / "exists.wav") << "older output";
+  RecordingHost host;
+  host.playing = f.list.outputFolder / "playing.wav";
+  f.Run(host);
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{kSkipSameNameText, "OK", kSkipPlayingText}));
+  EXPECT_EQ(testing::ReadFileBytes(f.list.outputFolder / "exists.wav").size(), 12u);
+
+  // Overwrite off: the same-name test comes before the row's own result.
+  f.Run(host);
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{kSkipSameNameText, kSkipSameNameText, kSkipPlayingText}));
+
+  // Overwrite on: rows that show a result are left alone.
+  const auto before = fs::last_write_time(f.list.outputFolder / "fresh.wav");
+  BatchOptions overwrite;
+  overwrite.overwrite = true;
+  f.Run(host, overwrite);
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{kSkipSameNameText, kSkipSameNameText, kSkipPlayingText}));
+  EXPECT_EQ(fs::last_write_time(f.list.outputFolder / "fresh.wav"), before);
+
+  // A rebuilt list converts them all.
+  f.Rescan();
+  f.Run(host, overwrite);
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK", "OK"}));
+  EXPECT_GT(testing::ReadFileBytes(f.list.outputFolder / "exists.wav").size(), 1000u);
+}
+
+TEST(BatchRun, FolderAndWriteFailuresStayInTheirRows) {
+  Fixture f({"blocked/x/a.wav", "dir.wav", "ok.wav"});
+  fs::create_directories(f.list.outputFolder / "dir.wav");
+  std::ofstream(f.list.outputFolder / "blocked") << "a file where a folder should be";
+  RecordingHost host;
+  f.Run(host);
+
+  // "blocked" is a file, so out/blocked/x cannot be made. List order: the
+  // top folder's block (dir.wav, ok.wav) below blocked/x/a.wav.
+  ASSERT_EQ(f.list.rows[0].cells[kColName], "a.wav");
+  EXPECT_EQ(f.list.rows[0].cells[kColResult], kSubfolderFailedText);
+  EXPECT_TRUE(f.list.rows[0].cells[kColInputDb].empty());
+
+  const FileRow& failed = f.list.rows[1];
+  ASSERT_EQ(failed.cells[kColName], "dir.wav");
+  EXPECT_NE(failed.cells[kColResult], "OK");
+  EXPECT_FALSE(failed.cells[kColResult].empty());
+  EXPECT_FALSE(failed.cells[kColInputDb].empty());
+  EXPECT_FALSE(failed.cells[kColOutputDb].empty());
+  EXPECT_TRUE(failed.cells[kColOutputTime].empty());
+  EXPECT_TRUE(fs::is_directory(f.list.outputFolder / "dir.wav"));
+  EXPECT_EQ(f.list.rows[2].cells[kColResult], "OK");
+
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(f.list.outputFolder)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"blocked", "dir.wav", "ok.wav"}));
+}
+
+TEST(BatchRun, AbortStopsTheCurrentRowAndANewRunTakesItAgain) {
+  Fixture f({"1.wav", "2.wav", "3.wav", "4.wav", "5.wav"});
+  RecordingHost host;
+  // As if Abort were pressed while the third file is being worked on.
+  host.pump.onRound = [&] {
+    if (host.currentRow == 2) f.lanes[0]->state.AbortAndWait();
+  };
+  EXPECT_EQ(f.Run(host), BatchOutcome::Aborted);
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK", kAbortedText, "", ""}));
+  EXPECT_FALSE(fs::exists(f.list.outputFolder / "3.wav"));
+  EXPECT_TRUE(f.list.rows[3].cells[kColInputDb].empty());
+  EXPECT_EQ(host.messages, std::vector<std::string>{kFinishedMessage});
+  for (const FileRow& row : f.list.rows) EXPECT_EQ(row.nameImage, kImageRest);
+  for (const auto& entry : fs::directory_iterator(f.dir / "tmp0")) ADD_FAILURE() << entry.path();
+
+  host.pump.onRound = nullptr;
+  EXPECT_EQ(f.Run(host), BatchOutcome::Completed);
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{kSkipSameNameText, kSkipSameNameText, "OK", "OK", "OK"}));
+}
+
+TEST(BatchRun, EmptyListStillEndsTheRun) {
+  Fixture f({});
+  RecordingHost host;
+  EXPECT_EQ(f.Run(host), BatchOutcome::Completed);
+  EXPECT_TRUE(host.started);
+  EXPECT_EQ(host.messages, std::vector<std::string>{kFinishedMessage});
+}
+
+TEST(BatchRun, DryRunFillsTheCellsAndWritesNothing) {
+  Fixture f({"a.wav", "sub/b.wav"});
+  RecordingHost host;
+  BatchOptions options;
+  options.dryRun = true;
+  EXPECT_EQ(f.Run(host, options), BatchOutcome::Completed);
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK"}));
+  for (const FileRow& row : f.list.rows) {
+    EXPECT_FALSE(row.cells[kColOutputDb].empty());
+    EXPECT_TRUE(row.cells[kColOutputTime].empty());
+  }
+  EXPECT_FALSE(fs::exists(f.list.outputFolder));
+}
+
+TEST(BatchRun, TwoLanesGiveTheCellsAndBytesOfOne) {
+  const std::vector<std::string> names{"a.wav", "b.wav", "s/c.wav", "s/d.wav", "t/e.wav"};
+  Fixture one(names, 1);
+  Fixture two(names, 2);
+  RecordingHost hostOne, hostTwo;
+  EXPECT_EQ(one.Run(hostOne), BatchOutcome::Completed);
+  EXPECT_EQ(two.Run(hostTwo), BatchOutcome::Completed);
+  ASSERT_EQ(one.list.RowCount(), two.list.RowCount());
+  for (int i = 0; i < one.list.RowCount(); ++i) {
+    auto a = one.list.rows[i].cells, b = two.list.rows[i].cells;
+    a[kColOutputTime].clear();
+    b[kColOutputTime].clear();
+    EXPECT_EQ(a, b) << i;
+    EXPECT_EQ(testing::ReadFileBytes(RowOutputPath(one.list, one.list.rows[i])),
+              testing::ReadFileBytes(RowOutputPath(two.list, two.list.rows[i])));
+  }
+  EXPECT_EQ(hostTwo.lastPercent, 100);
+}
+
+}  // namespace
+}  // namespace tarvel

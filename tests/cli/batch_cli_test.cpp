@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace tarvel {
+namespace {
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs a program with stdout and stderr in files, the locale fixed and
+// stdin empty. `whileRunning` (if any) gets the child's pid.
+Result RunProgram(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
+                  const std::function<void(pid_t)>& whileRunning = {}) {
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env{"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "TMPDIR=" + scratch.string()};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const fs::path outFile = scratch / "stdout.txt", errFile = scratch / "stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  Result result;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+    ADD_FAILURE() << "cannot start " << program;
+    return result;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (whileRunning) whileRunning(pid);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = ReadText(outFile);
+  result.err = ReadText(errFile);
+  return result;
+}
+
+std::vector<std::int16_t> Tone(int seed, double seconds, int channels = 2, double amplitude = 5000) {
+  const int frames = static_cast<int>(44100 * seconds);
+  std::vector<std::int16_t> samples;
+  for (int i = 0; i < frames; ++i) {
+    const double t = i / 44100.0;
+    const double v = amplitude * std::sin(2 * M_PI * (200 + 50 * seed) * t) * (0.6 + 0.4 * std::sin(2 * M_PI * 0.8 * t)) +
+                     0.3 * amplitude * std::sin(2 * M_PI * 2500 * t);
+    for (int c = 0; c < channels; ++c) samples.push_back(static_cast<std::int16_t>(v * (c ? 0.7 : 1.0)));
+  }
+  return samples;
+}
+
+void WriteWav(const fs::path& path, const std::vector<std::int16_t>& samples, testing::WavSpec spec = {}) {
+  fs::create_directories(path.parent_path());
+  testing::WriteFileBytes(path, testing::MakeWav(spec, samples));
+}
+
+class BatchCli : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path in = dir / "in";
+  fs::path out = dir / "out";
+
+  Result Batch(std::vector<std::string> args, const std::function<void(pid_t)>& whileRunning = {}) {
+    return RunProgram(TARVEL_BATCH_BINARY, std::move(args), dir.path(), whileRunning);
+  }
+  void MakeFolder() {
+    WriteWav(in / "top.wav", Tone(0, 3.5));
+    WriteWav(in / "album" / "Song.WAV", Tone(1, 4.0));
+    WriteWav(in / "album" / "mono.wav", Tone(2, 3.5, 1), {1, 1, 44100, 16});
+    WriteWav(in / "album" / "eight-bit.wav", std::vector<std::int16_t>(2000, 0), {1, 2, 44100, 8});
+  }
+};
+
+TEST_F(BatchCli, ConvertsPrintsTheTableAndWritesReports) {
+  MakeFolder();
+  const Result run = Batch({in.string(), out.string(), "--report", (dir / "rows.json").string(), "--jobs", "2"});
+  EXPECT_EQ(run.status, 1) << run.err;  // the 8-bit file fails
+  EXPECT_NE(run.out.find("ファイル名"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("4 files: 3 OK, 0 skipped, 1 failed; outputs in " + out.string()), std::string::npos)
+      << run.out;
+
+  const auto rows = nlohmann::ordered_json::parse(ReadText(dir / "rows.json"));
+  ASSERT_EQ(rows.size(), 4u);
+  const std::vector<std::string> keys{"file", "length", "input_time", "input_db", "output_time", "output_db",
+                                      "distortion", "repair", "result", "subfolder", "low_gain", "high_gain"};
+  std::vector<std::string> names;
+  for (const auto& row : rows) {
+    std::vector<std::string> rowKeys;
+    for (const auto& [key, value] : row.items()) rowKeys.push_back(key);
+    EXPECT_EQ(rowKeys, keys);
+    names.push_back(row["subfolder"].get<std::string>() + row["file"].get<std::string>());
+    EXPECT_NE(run.out.find(row["file"].get<std::string>()), std::string::npos);
+    if (row["result"] == "OK") {
+      EXPECT_FALSE(row["output_db"].get<std::string>().empty());
+      EXPECT_FALSE(row["output_time"].get<std::string>().empty());
+      EXPECT_TRUE(fs::is_regular_file(out / row["subfolder"].get<std::string>() / row["file"].get<std::string>()));
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"album/eight-bit.wav", "album/mono.wav", "album/Song.WAV", "top.wav"}));
+  EXPECT_EQ(rows[0]["length"], "0:00:00");
+  EXPECT_NE(rows[0]["result"], "OK");
+  EXPECT_FALSE(fs::exists(out / "album" / "eight-bit.wav"));
+
+  // The same run again: converted rows are skipped, the CSV says so.
+  const Result again = Batch({in.string(), out.string(), "--quiet", "--report", (dir / "rows.csv").string()});
+  EXPECT_EQ(again.out, "4 files: 0 OK, 3 skipped, 1 failed; outputs in " + out.string() + "\n");
+  std::istringstream csv(ReadText(dir / "rows.csv"));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, "file,length,input_time,input_db,output_time,output_db,distortion,repair,result,subfolder,low_gain,"
+                  "high_gain\r");
+  std::getline(csv, line);
+  std::getline(csv, line);
+  EXPECT_NE(line.find(",スキップ（同一名ファイル有り）,album/,"), std::string::npos) << line;
+
+  fs::remove(in / "album" / "eight-bit.wav");
+  EXPECT_EQ(Batch({in.string(), out.string(), "-q"}).status, 0);  // all skipped
+}
+
+TEST_F(BatchCli, RejectsBadUsageAndSettings) {
+  MakeFolder();
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "INPUT_DIR"},
+      {{in.string(), out.string(), "--target", "abc"}, "目標音圧は60～99dBの範囲としてください"},
+      {{in.string(), out.string(), "--target", "99.01"}, "目標音圧は60～99dBの範囲としてください"},
+      {{in.string(), out.string(), "--limit", "20.0001"}, "歪率制限は0～20の範囲としてください"},
+      {{in.string(), (in / "." / "").string()}, "出力パスは入力パスとは別にして下さい"},
+      {{in.string(), out.string(), "--report", "rows.txt"}, ".json or .csv"},
+      {{in.string(), out.string(), "--jobs", "0"}, "jobs"},
+      {{(dir / "missing").string(), out.string()}, "input folder not found"},
+  };
+  for (const auto& c : cases) {
+    const Result run = Batch(c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(BatchCli, JobsAndFileBackedModeGiveTheSameBytes) {
+  for (int k = 0; k < 5; ++k) WriteWav(in / ("s" + std::to_string(k % 2)) / ("f" + std::to_string(k) + ".wav"), Tone(k, 3.5 + k * 0.3));
+  const fs::path one = dir / "one", two = dir / "two", files = dir / "files";
+  ASSERT_EQ(Batch({in.string(), one.string(), "--jobs", "1", "-q"}).status, 0);
+  ASSERT_EQ(Batch({in.string(), two.string(), "--jobs", "2", "-q"}).status, 0);
+  ASSERT_EQ(Batch({in.string(), files.string(), "--jobs", "2", "-q", "--memory-limit", "2000"}).status, 0);
+  int compared = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(one)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path rel = fs::relative(entry.path(), one);
+    EXPECT_EQ(testing::ReadFileBytes(entry.path()), testing::ReadFileBytes(two / rel)) << rel;
+    EXPECT_EQ(testing::ReadFileBytes(entry.path()), testing::ReadFileBytes(files / rel)) << rel;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 5);
+}
+
+TEST_F(BatchCli, StaleOutputsNeedAnAnswer) {
+  WriteWav(in / "a.wav", Tone(0, 3.5));
+  fs::create_directories(out);
+  std::ofstream(out / "a.wav") << "old";
+  fs::last_write_time(out / "a.wav", fs::last_write_time(in / "a.wav") - std::chrono::hours(1));
+
+  const Result declined = Batch({in.string(), out.string(), "--overwrite"});
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_NE(declined.err.find("入力ファイルより古い出力ファイルが存在します。\n処理を続けますか？"), std::string::npos);
+  EXPECT_EQ(ReadText(out / "a.wav"), "old");
+
+  EXPECT_EQ(Batch({in.string(), out.string()}).status, 0);  // overwrite off: no question, a skip
+  EXPECT_EQ(ReadText(out / "a.wav"), "old");
+  const Result accepted = Batch({in.string(), out.string(), "--overwrite", "--yes"});
+  EXPECT_EQ(accepted.status, 0) << accepted.err;
+  EXPECT_GT(fs::file_size(out / "a.wav"), 1000u);
+}
+
+TEST_F(BatchCli, DryRunWritesNothingAndLoudnessAddsColumns) {
+  WriteWav(in / "sub" / "a.wav", Tone(0, 4.0));
+  const Result run = Batch({in.string(), out.string(), "--dry-run", "--loudness", "--report", (dir / "r.json").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_NE(run.out.find("dry run, nothing written"), std::string::npos);
+  const auto rows = nlohmann::json::parse(ReadText(dir / "r.json"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["result"], "OK");
+  EXPECT_EQ(rows[0]["output_time"], "");
+  EXPECT_FALSE(rows[0]["output_db"].get<std::string>().empty());
+  for (const char* key : {"input_lufs", "input_true_peak", "output_lufs", "output_true_peak"}) {
+    const std::string value = rows[0][key];
+    ASSERT_FALSE(value.empty()) << key;
+    EXPECT_LT(std::stod(value), 1.0) << key;
+    EXPECT_GT(std::stod(value), -60.0) << key;
+  }
+  // A louder target gives a louder output.
+  EXPECT_GT(std::stod(rows[0]["output_lufs"].get<std::string>()), std::stod(rows[0]["input_lufs"].get<std::string>()));
+}
+
+TEST_F(BatchCli, InterruptAbortsCleansUpAndKeepsLaterRowsUntouched) {
+  for (int k = 0; k < 6; ++k) WriteWav(in / ("f" + std::to_string(k) + ".wav"), Tone(k, 20.0));
+  const fs::path temp = dir / "temp";
+  fs::create_directories(temp);
+  const Result run = Batch({in.string(), out.string(), "--jobs", "1", "--temp-dir", temp.string(), "--memory-limit",
+                            "1000", "--report", (dir / "r.json").string()},
+                           [&](pid_t pid) {
+                             // Wait until the second file is being worked on, then press Ctrl-C.
+                             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                             while (!fs::exists(out / "f0.wav") && std::chrono::steady_clock::now() < deadline) {
+                               std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                             }
+                             ::kill(pid, SIGINT);
+                           });
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("(aborted)"), std::string::npos) << run.out;
+  EXPECT_TRUE(fs::is_empty(temp)) << "temporary files left";
+  const auto rows = nlohmann::json::parse(ReadText(dir / "r.json"));
+  ASSERT_EQ(rows.size(), 6u);
+  int untouched = 0;
+  for (const auto& row : rows) {
+    const std::string result = row["result"];
+    const fs::path output = out / row["file"].get<std::string>();
+    if (result == "OK") {
+      EXPECT_EQ(fs::file_size(output), fs::file_size(in / row["file"].get<std::string>()) + 2);
+    } else {
+      EXPECT_FALSE(fs::exists(output)) << output;
+      if (result.empty()) ++untouched;
+    }
+  }
+  EXPECT_GE(untouched, 3);
+  for (const auto& entry : fs::directory_iterator(out)) {
+    EXPECT_EQ(entry.path().extension(), ".wav") << "left behind: " << entry.path();
+  }
+}
+
+TEST(DemoFolder, GeneratedDemoConvertsCleanly) {
+  TempDir dir;
+  ASSERT_EQ(RunProgram(TARVEL_MAKE_DEMO_BINARY, {(dir / "input").string()}, dir.path()).status, 0);
+  const Result run = RunProgram(TARVEL_BATCH_BINARY, {(dir / "input").string(), (dir / "output").string()}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("5 files: 5 OK"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace tarvel
