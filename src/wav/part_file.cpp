@@ -35,8 +35,9 @@ bool PartFile::Create(const std::filesystem::path& target) {
   const int fd = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat info {};
+  // Truncating only a leftover: on ext4 a truncated file is flushed on close.
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-      ::ftruncate(fd, 0) != 0) {
+      (info.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
     ::close(fd);
     return false;
   }

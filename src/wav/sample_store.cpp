@@ -1,5 +1,6 @@
 #include "wav/sample_store.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,12 +94,29 @@ bool SampleStore::IsAllocated() const {
 
 namespace {
 
+// Large blocks are touched page by page by the reader and every pass;
+// huge pages cut the number of page faults by a factor of 512.
+void AdviseHugePages(void* block, std::uint64_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uint64_t kHuge = 2u << 20;
+  if (bytes < 2 * kHuge) return;
+  const auto start = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
 // malloc, not a value-initialised container: untouched pages of a large
 // block are not committed until a pass writes them.
 bool AllocateHeap(Area& area, std::uint64_t bytes) {
   area.heap = std::malloc(static_cast<std::size_t>(std::max<std::uint64_t>(bytes, 1)));
   area.view = static_cast<std::uint8_t*>(area.heap);
-  return area.heap != nullptr;
+  if (area.heap == nullptr) return false;
+  AdviseHugePages(area.heap, bytes);
+  return true;
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// libFuzzer target for the WAV reader: every input is written to a file and
+// read with OpenWaveFile, alternately in memory and through the temporary
+// files. Accepted inputs are written back and the output's size checked.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string_view>
+
+#include "wav/wave_io.h"
+
+namespace {
+
+const std::filesystem::path& Scratch() {
+  static const std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarvel-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    std::atexit([] { std::filesystem::remove_all(Scratch()); });
+    return std::filesystem::path(pattern);
+  }();
+  return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tarvel;
+  const std::filesystem::path input = Scratch() / "input.wav";
+  {
+    std::ofstream out(input, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  // The mode follows from the input itself, so a crash replays the same way.
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const bool fileBacked = std::hash<std::string_view>{}(bytes) % 2 == 0;
+
+  JobState state;
+  SampleStore store({Scratch(), fileBacked ? 0 : std::uint64_t{1} << 30});
+  FileJob read{input};
+  if (OpenWaveFile(read, state, store) != kDone) {
+    if (store.IsAllocated() || state.status.Get().empty()) std::abort();
+    return 0;
+  }
+  const std::uint32_t dataSize = store.dataSize;
+  FileJob write{Scratch() / "output.wav"};
+  if (SaveWaveFile(write, state, store) == kDone &&
+      std::filesystem::file_size(write.path) != 46u + dataSize + (dataSize & 1u)) {
+    std::abort();
+  }
+  if (store.IsAllocated()) std::abort();
+  return 0;
+}
