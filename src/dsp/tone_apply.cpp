@@ -47,29 +47,53 @@ struct ChannelFilter {
   FilterState high;
 };
 
-// Both channels of a frame in one step: their filter chains are
-// independent, so running them side by side changes no result.
+// Two doubles side by side: the left and right channel of a stereo frame.
+// Each lane does exactly the scalar arithmetic (no contraction), so running
+// the two independent filter chains together changes no result.
+using Pair = double __attribute__((vector_size(16)));
+
+struct PairState {
+  Pair s1{0.0, 0.0};
+  Pair s2{0.0, 0.0};
+};
+
+inline Pair StepPair(const Biquad& q, PairState& st, Pair x) {
+  const Pair w = x - q.a1 * st.s1 - q.a2 * st.s2;
+  const Pair y = q.b0 * w + q.b1 * st.s1 + q.b2 * st.s2;
+  st.s2 = st.s1;
+  st.s1 = w;
+  return y;
+}
+
+void FilterStereo(const Biquad& low, const Biquad& high, double scale, float* x, std::int64_t count,
+                  ChannelFilter* filters) {
+  PairState lowState{{filters[0].low.s1, filters[1].low.s1}, {filters[0].low.s2, filters[1].low.s2}};
+  PairState highState{{filters[0].high.s1, filters[1].high.s1},
+                      {filters[0].high.s2, filters[1].high.s2}};
+  for (std::int64_t f = 0; f < count; ++f) {
+    const Pair in{x[2 * f], x[2 * f + 1]};
+    const Pair z = StepPair(high, highState, StepPair(low, lowState, in)) * scale;
+    x[2 * f] = TruncToSampleRange(z[0]);
+    x[2 * f + 1] = TruncToSampleRange(z[1]);
+  }
+  filters[0].low = {lowState.s1[0], lowState.s2[0]};
+  filters[1].low = {lowState.s1[1], lowState.s2[1]};
+  filters[0].high = {highState.s1[0], highState.s2[0]};
+  filters[1].high = {highState.s1[1], highState.s2[1]};
+}
+
 void FilterBlock(const Biquad& low, const Biquad& high, double scale, float* x, std::int64_t count,
                  int channels, ChannelFilter* filters) {
   if (channels == 2) {
-    ChannelFilter left = filters[0];
-    ChannelFilter right = filters[1];
-    for (std::int64_t f = 0; f < count; ++f) {
-      const double l = Step(high, left.high, Step(low, left.low, x[2 * f]));
-      const double r = Step(high, right.high, Step(low, right.low, x[2 * f + 1]));
-      x[2 * f] = TruncToSampleRange(l * scale);
-      x[2 * f + 1] = TruncToSampleRange(r * scale);
-    }
-    filters[0] = left;
-    filters[1] = right;
-  } else {
-    ChannelFilter mono = filters[0];
-    for (std::int64_t f = 0; f < count; ++f) {
-      const double y = Step(high, mono.high, Step(low, mono.low, x[2 * f]));
-      x[2 * f] = TruncToSampleRange(y * scale);
-    }
-    filters[0] = mono;
+    FilterStereo(low, high, scale, x, count, filters);
+    return;
   }
+  ChannelFilter mono = filters[0];
+  for (std::int64_t f = 0; f < count; ++f) {
+    const double y = Step(high, mono.high, Step(low, mono.low, x[2 * f]));
+    x[2 * f] = TruncToSampleRange(y * scale);
+  }
+  filters[0] = mono;
 }
 
 }  // namespace

@@ -145,6 +145,30 @@ TEST(ToneControl, LowShelfKeepsBassAndLowersTheRest) {
   }
 }
 
+TEST(ToneControl, StereoFiltersEachChannelExactlyLikeMono) {
+  // Stereo runs both channels side by side; each must equal a mono run.
+  constexpr std::int64_t kFrames = 70000;
+  const std::vector<float> stereo = Tone(kFrames, 2, {{50.0, 12000.0}, {9000.0, 7000.0}});
+  std::vector<float> out[2];
+  StoreFixture both(2, kFrames, Backing::Memory);
+  both.ctx.totalUnits = 1e6;
+  testing::WriteWorking(both.store, stereo);
+  ASSERT_EQ(ToneApply(120.0, 7000.0, 2.7, 1.6, both.ctx), kDone);
+  const std::vector<float> filtered = testing::ReadWorking(both.store);
+  for (int c = 0; c < 2; ++c) {
+    StoreFixture mono(1, kFrames, Backing::Memory);
+    mono.ctx.totalUnits = 1e6;
+    std::vector<float> slots(2 * kFrames, 0.0f);
+    for (std::int64_t f = 0; f < kFrames; ++f) slots[2 * f] = stereo[2 * f + c];
+    testing::WriteWorking(mono.store, slots);
+    ASSERT_EQ(ToneApply(120.0, 7000.0, 2.7, 1.6, mono.ctx), kDone);
+    const std::vector<float> single = testing::ReadWorking(mono.store);
+    for (std::int64_t f = 0; f < kFrames; ++f) {
+      ASSERT_EQ(filtered[2 * f + c], single[2 * f]) << "channel " << c << " frame " << f;
+    }
+  }
+}
+
 TEST(ToneControl, ApplyClampsToFullScale) {
   // Values beyond full scale at DC pass the shelves (DC gain 3, scale 1/3)
   // and are written as ±32767.
