@@ -40,10 +40,18 @@ void InstallFontSubstitutes() {
                            QStringLiteral("Noto Sans CJK JP")};
   QFont::insertSubstitutions(QStringLiteral("MS UI Gothic"), gothic);
   QFont::insertSubstitutions(QStringLiteral("MS Shell Dlg"), gothic);
+  QFont::insertSubstitutions(QStringLiteral("MS Gothic"),
+                             {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
 }
 
 QFont DialogFont() {
   QFont font(QStringLiteral("MS UI Gothic"));
+  font.setPointSize(9);
+  return font;
+}
+
+QFont ListFont() {
+  QFont font(QStringLiteral("MS Gothic"));
   font.setPointSize(9);
   return font;
 }

@@ -23,5 +23,8 @@ struct DialogUnits {
 void InstallFontSubstitutes();
 QFont DialogFont();        // "MS UI Gothic" 9 pt
 QFont BusyPopupFont();     // "MS Shell Dlg" 8 pt
+// The file list: a Gothic whose half-width characters are all one width,
+// so the time and length columns fit their pixel widths whole.
+QFont ListFont();          // "MS Gothic" 9 pt
 
 }  // namespace tarvel

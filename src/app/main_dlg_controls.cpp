@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
@@ -33,6 +34,17 @@ QPushButton* IconButton(const ControlSpec& spec, const QRect& rect, QWidget* par
   return button;
 }
 
+// Cells with the narrow margins of a report-view list, so the column widths
+// in pixels hold their texts.
+class NarrowCellStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    if (metric == PM_FocusFrameHMargin) return 0;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
 QProgressBar* GreenBar(QWidget* parent) {
   auto* bar = new QProgressBar(parent);
   bar->setRange(0, 100);
@@ -42,6 +54,28 @@ QProgressBar* GreenBar(QWidget* parent) {
       "QProgressBar { border: 1px solid #a0a0a0; background: #e6e6e6; }"
       "QProgressBar::chunk { background-color: rgb(0, 180, 0); }"));
   return bar;
+}
+
+// The Gothic here may run wider than the font the layout was drawn for: a
+// label grows up to the next control on its right, and if that is not
+// enough its letters move closer, so its whole text shows.
+void FitLabel(QLabel* label, const std::map<int, QWidget*>& controls) {
+  const QRect own = label->geometry();
+  int room = label->parentWidget()->width() - own.left();
+  for (const auto& [id, other] : controls) {
+    const QRect r = other->geometry();
+    if (other->isHidden() || qobject_cast<QGroupBox*>(other) || r.left() <= own.left()) continue;
+    if (r.bottom() < own.top() || r.top() > own.bottom()) continue;
+    room = std::min(room, r.left() - own.left());
+  }
+  const int need = label->sizeHint().width();
+  if (need > room && label->text().size() > 1) {
+    QFont font = label->font();
+    const double squeeze = double(need - room) / (label->text().size() - 1);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -std::min(2.0, squeeze + 0.25));
+    label->setFont(font);
+  }
+  label->resize(std::min(room, std::max(own.width(), label->sizeHint().width())), own.height());
 }
 
 QWidget* MakeControl(const ControlSpec& spec, const QRect& rect, QWidget* parent,
@@ -109,12 +143,17 @@ void MainDlg::CreateControls() {
   }
   // Frames sit behind the controls they frame.
   for (QWidget* group : groups) group->lower();
+  for (QLabel* label : findChildren<QLabel*>(QStringLiteral("label"))) FitLabel(label, controls_);
   table_ = static_cast<QTableView*>(controls_.at(kIdFileList));
   CreateList(table_);
 }
 
 void MainDlg::CreateList(QWidget*) {
   model_ = new FileTableModel(list_, this);
+  table_->setFont(ListFont());
+  auto* style = new NarrowCellStyle;
+  style->setParent(table_);
+  table_->setStyle(style);
   table_->setModel(model_);
   table_->setShowGrid(true);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -124,7 +163,7 @@ void MainDlg::CreateList(QWidget*) {
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setIconSize(QSize(16, 16));
   table_->verticalHeader()->hide();
-  table_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+  table_->verticalHeader()->setDefaultSectionSize(QFontMetrics(table_->font()).height() + 4);
   QHeaderView* header = table_->horizontalHeader();
   header->setSectionsMovable(true);
   header->setSectionsClickable(true);

@@ -1,0 +1,148 @@
+// The folder buttons with answered prompts, and the restore at start-up.
+
+#include <QPushButton>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/busy_popup.h"
+#include "app/control_table.h"
+#include "app/file_table_model.h"
+#include "app/path_text.h"
+#include "gui_fixture.h"
+#include "support/test_support.h"
+
+using namespace tarvel;
+using tarvel::testing::Window;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kProgram = QStringLiteral("tarvel-folders-test");
+
+void Click(MainDlg& dlg, int id) { static_cast<QPushButton*>(dlg.Control(id))->click(); }
+
+QStringList Names(MainDlg& dlg) {
+  QStringList names;
+  for (const FileRow& row : dlg.List().rows) names << QString::fromStdString(row.cells[kColName]);
+  return names;
+}
+
+}  // namespace
+
+class FolderActionsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    tarvel::testing::ClearSettings(kProgram);
+    dir_ = std::make_unique<tarvel::testing::TempDir>();
+    in_ = dir_->path() / "in";
+    out_ = dir_->path() / "out";
+    tarvel::testing::WriteWav(in_ / "r1.wav");
+    tarvel::testing::WriteWav(in_ / "A" / "a1.wav");
+    fs::create_directories(out_);
+  }
+  void cleanup() { dir_.reset(); }
+
+  void chooseBothFolders() {
+    Window w(kProgram);
+    w.dlg->OnInitDialog();
+    MainDlg& dlg = *w.dlg;
+    QSignalSpy shown(&dlg.Busy(), &BusyPopup::shown);
+    w.prompts.answers = {in_, out_};
+    Click(dlg, kIdInputFolderButton);
+    QCOMPARE(dlg.List().RowCount(), 2);
+    QCOMPARE(dlg.Model().rowCount(), 2);
+    QVERIFY(!dlg.Control(kIdStart)->isEnabled());  // no output folder yet
+    Click(dlg, kIdOutputFolderButton);
+
+    QCOMPARE(shown.count(), 2);
+    QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("リスト作成中"));
+    QVERIFY(!dlg.Busy().Shown());
+    QCOMPARE(static_cast<QLabel*>(dlg.Control(kIdInputFolderText))->text(), PathText(in_));
+    QCOMPARE(static_cast<QLabel*>(dlg.Control(kIdOutputFolderText))->text(), PathText(out_));
+    QCOMPARE(dlg.SettingsRef().readPath, in_.string());
+    QCOMPARE(dlg.SettingsRef().wrPath, out_.string());
+    QVERIFY(dlg.Control(kIdStart)->isEnabled());
+    QVERIFY(!dlg.Control(kIdAbort)->isEnabled());
+    QVERIFY(dlg.Control(kIdInputFolderButton)->isEnabled());
+    QVERIFY(dlg.Control(kIdOutputFolderButton)->isEnabled());
+    QVERIFY(w.prompts.messages.isEmpty());
+
+    // The browser opens on the saved folder next time; cancelling keeps all.
+    Click(dlg, kIdInputFolderButton);
+    QCOMPARE(w.prompts.browsedFrom.back(), in_);
+    QCOMPARE(dlg.List().RowCount(), 2);
+    QCOMPARE(dlg.List().inputFolder, in_);
+  }
+
+  void equalFoldersAreRefused() {
+    Window w(kProgram);
+    w.dlg->OnInitDialog();
+    MainDlg& dlg = *w.dlg;
+    w.prompts.answers = {in_, in_};
+    Click(dlg, kIdInputFolderButton);
+    Click(dlg, kIdOutputFolderButton);
+    QCOMPARE(w.prompts.messages, QStringList{QStringLiteral("出力パスは入力パスとは別にして下さい")});
+    QVERIFY(dlg.List().outputFolder.empty());
+    QVERIFY(dlg.SettingsRef().wrPath.empty());
+
+    w.prompts.answers = {out_, out_};
+    Click(dlg, kIdOutputFolderButton);
+    Click(dlg, kIdInputFolderButton);
+    QCOMPARE(w.prompts.messages.back(), QStringLiteral("読込みパスは出力パスとは別にして下さい"));
+    QCOMPARE(dlg.List().inputFolder, in_);
+    QCOMPARE(dlg.List().RowCount(), 2);
+    QVERIFY(dlg.Control(kIdStart)->isEnabled());
+  }
+
+  void emptyInputFolderStillEnablesStart() {
+    const fs::path empty = dir_->path() / "empty";
+    fs::create_directories(empty);
+    Window w(kProgram);
+    w.dlg->OnInitDialog();
+    w.prompts.answers = {empty, out_};
+    Click(*w.dlg, kIdInputFolderButton);
+    Click(*w.dlg, kIdOutputFolderButton);
+    QCOMPARE(w.dlg->List().RowCount(), 0);
+    QVERIFY(w.dlg->Control(kIdStart)->isEnabled());
+  }
+
+  void startUpRestoresStoredFolders() {
+    Settings s;
+    s.readPath = in_.string();
+    s.wrPath = out_.string();
+    SettingsStore(kProgram).Save(s);
+    Window w(kProgram);
+    w.dlg->OnInitDialog();
+    MainDlg& dlg = *w.dlg;
+    QVERIFY(w.prompts.browsedFrom.empty());
+    QVERIFY(w.prompts.messages.isEmpty());
+    QCOMPARE(dlg.List().inputFolder, in_);
+    QCOMPARE(dlg.List().outputFolder, out_);
+    QCOMPARE(Names(dlg), (QStringList{"a1.wav", "r1.wav"}));
+    QVERIFY(!dlg.RestoreFolders());
+    QVERIFY(dlg.Control(kIdStart)->isEnabled());
+  }
+
+  void restoreOfEqualFoldersIsSilent() {
+    Settings s;
+    s.readPath = in_.string();
+    s.wrPath = in_.string();
+    SettingsStore(kProgram).Save(s);
+    Window w(kProgram);
+    w.dlg->OnInitDialog();
+    QVERIFY(w.prompts.messages.isEmpty());
+    QCOMPARE(w.dlg->List().RowCount(), 2);
+    QVERIFY(w.dlg->List().outputFolder.empty());
+    QVERIFY(!w.dlg->Control(kIdStart)->isEnabled());
+  }
+
+ private:
+  std::unique_ptr<tarvel::testing::TempDir> dir_;
+  fs::path in_, out_;
+};
+
+QObject* NewFolderActionsTest() { return new FolderActionsTest; }
+
+#include "folder_actions_test.moc"

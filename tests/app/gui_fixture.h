@@ -1,0 +1,55 @@
+#pragma once
+// Shared pieces of the window tests: answered prompts, a private settings
+// folder, small WAV trees, and a main window built the way the program
+// builds it.
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/main_dlg.h"
+#include "app/prompts.h"
+#include "app/settings_store.h"
+#include "jobs/job_state.h"
+#include "level/conversion_context.h"
+
+namespace tarvel::testing {
+
+class FakePrompts final : public Prompts {
+ public:
+  // Each browse takes the next answer; nothing queued means "cancelled".
+  std::deque<std::optional<std::filesystem::path>> answers;
+  std::vector<std::filesystem::path> browsedFrom;
+  QStringList messages;
+  std::vector<MessageIcon> icons;
+
+  std::optional<std::filesystem::path> BrowseForFolder(QWidget*,
+                                                       const std::filesystem::path& initial) override;
+  void Message(QWidget*, const QString& text, MessageIcon icon) override;
+};
+
+// Points HOME, XDG_CONFIG_HOME and TMPDIR at a fresh folder for the whole
+// process, before the application object exists.
+std::filesystem::path UsePrivateHome();
+
+// Writes a short 16-bit stereo WAV file (and its folders).
+void WriteWav(const std::filesystem::path& path, int frames = 441);
+
+// A main window with its own services and settings name.
+struct Window {
+  explicit Window(const QString& programName);
+  SettingsStore store;
+  FakePrompts prompts;
+  JobState jobs;
+  ConversionResult result;
+  std::unique_ptr<MainDlg> dlg;
+};
+
+// Removes the stored settings of a program name.
+void ClearSettings(const QString& programName);
+
+}  // namespace tarvel::testing

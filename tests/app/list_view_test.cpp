@@ -1,0 +1,134 @@
+// Sorting, shuffling and deleting in the window, and their refusals.
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include "app/busy_popup.h"
+#include "app/control_table.h"
+#include "app/file_table_model.h"
+#include "app/list_controller.h"
+#include "gui_fixture.h"
+#include "support/test_support.h"
+
+using namespace tarvel;
+using tarvel::testing::Window;
+
+namespace {
+
+const QString kProgram = QStringLiteral("tarvel-list-test");
+
+void Fill(MainDlg& dlg, const QStringList& names) {
+  dlg.List().rows.clear();
+  for (const QString& name : names) {
+    FileRow row;
+    row.cells[kColName] = name.toStdString();
+    dlg.List().rows.push_back(row);
+  }
+  dlg.Model().Reset();
+}
+
+QStringList Names(MainDlg& dlg) {
+  QStringList names;
+  for (int r = 0; r < dlg.Model().rowCount(); ++r) {
+    names << dlg.Model().index(r, kColName).data().toString();
+  }
+  return names;
+}
+
+void SelectRows(MainDlg& dlg, std::initializer_list<int> rows) {
+  for (int r : rows) {
+    dlg.Table().selectionModel()->select(dlg.Model().index(r, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+}
+
+void PressDelete(MainDlg& dlg) { QTest::keyClick(&dlg.Table(), Qt::Key_Delete); }
+
+}  // namespace
+
+class ListViewTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    tarvel::testing::ClearSettings(kProgram);
+    w_ = std::make_unique<Window>(kProgram);
+    w_->dlg->OnInitDialog();
+    Fill(*w_->dlg, {"b.wav", "C.wav", "a.wav"});
+  }
+  void cleanup() { w_.reset(); }
+
+  void headerClicksSortAndToggle() {
+    MainDlg& dlg = *w_->dlg;
+    QSignalSpy shown(&dlg.Busy(), &BusyPopup::shown);
+    dlg.Table().horizontalHeader()->sectionClicked(kColName);
+    QCOMPARE(Names(dlg), (QStringList{"b.wav", "a.wav", "C.wav"}));
+    QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("ソート中"));
+    QVERIFY(!dlg.Busy().Shown());
+    dlg.Table().horizontalHeader()->sectionClicked(kColName);
+    QCOMPARE(Names(dlg), (QStringList{"C.wav", "a.wav", "b.wav"}));
+  }
+
+  void selectionFollowsItsRows() {
+    MainDlg& dlg = *w_->dlg;
+    SelectRows(dlg, {2});  // a.wav
+    dlg.ListOps().OnHeaderClicked(kColName);
+    const auto selected = dlg.Table().selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.at(0).data().toString(), QStringLiteral("a.wav"));
+  }
+
+  void deleteRemovesSelectedRowsOnly() {
+    MainDlg& dlg = *w_->dlg;
+    QSignalSpy shown(&dlg.Busy(), &BusyPopup::shown);
+    SelectRows(dlg, {0, 2});
+    PressDelete(dlg);
+    QCOMPARE(Names(dlg), QStringList{"C.wav"});
+    QCOMPARE(dlg.List().RowCount(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("削除中"));
+    // Nothing selected: nothing removed, still handled.
+    PressDelete(dlg);
+    QCOMPARE(dlg.List().RowCount(), 1);
+    QCOMPARE(shown.count(), 2);
+  }
+
+  void refusedWhileABatchRuns() {
+    MainDlg& dlg = *w_->dlg;
+    QSignalSpy shown(&dlg.Busy(), &BusyPopup::shown);
+    dlg.Jobs().batchActive = true;
+    SelectRows(dlg, {0});
+    dlg.ListOps().OnHeaderClicked(kColName);
+    PressDelete(dlg);
+    QCOMPARE(Names(dlg), (QStringList{"b.wav", "C.wav", "a.wav"}));
+    QCOMPARE(shown.count(), 0);
+    dlg.Jobs().batchActive = false;
+    PressDelete(dlg);
+    QCOMPARE(dlg.List().RowCount(), 2);
+  }
+
+  void shuffleKeepsEveryRow() {
+    MainDlg& dlg = *w_->dlg;
+    QSignalSpy shown(&dlg.Busy(), &BusyPopup::shown);
+    QStringList many;
+    for (int i = 0; i < 40; ++i) many << QStringLiteral("%1.wav").arg(i);
+    Fill(dlg, many);
+    static_cast<QPushButton*>(dlg.Control(kIdShuffle))->click();
+    QStringList after = Names(dlg);
+    QVERIFY(after != many);
+    after.sort();
+    many.sort();
+    QCOMPARE(after, many);
+    QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("シャッフル中"));
+    QCOMPARE(dlg.ListOps().Sort().column, 0);
+  }
+
+ private:
+  std::unique_ptr<Window> w_;
+};
+
+QObject* NewListViewTest() { return new ListViewTest; }
+
+#include "list_view_test.moc"

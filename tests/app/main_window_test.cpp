@@ -1,0 +1,276 @@
+// The main window after start-up, its option boxes, busy popup, OK and
+// cancel commands, About item and close.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+
+#include "app/about_dlg.h"
+#include "app/busy_popup.h"
+#include "app/control_table.h"
+#include "app/file_table_model.h"
+#include "app/qt_pump.h"
+#include "gui_fixture.h"
+
+using namespace tarvel;
+using tarvel::testing::Window;
+
+namespace {
+
+const QString kProgram = QStringLiteral("tarvel-window-test");
+
+bool Checked(MainDlg& dlg, int id) { return static_cast<QCheckBox*>(dlg.Control(id))->isChecked(); }
+QString EditText(MainDlg& dlg, int id) { return static_cast<QLineEdit*>(dlg.Control(id))->text(); }
+QString LabelText(MainDlg& dlg, int id) { return static_cast<QLabel*>(dlg.Control(id))->text(); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() { testing::ClearSettings(kProgram); }
+
+  void firstStart() {
+    Window w(kProgram);
+    QSignalSpy shown(&w.dlg->Busy(), &BusyPopup::shown);
+    QSignalSpy hidden(&w.dlg->Busy(), &BusyPopup::hidden);
+    w.dlg->OnInitDialog();
+    MainDlg& dlg = *w.dlg;
+
+    QCOMPARE(dlg.windowTitle(), QStringLiteral(" TarVel  "));
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("起動中"));
+    QCOMPARE(hidden.count(), 1);
+    QVERIFY(!dlg.Busy().Shown());
+
+    QCOMPARE(LabelText(dlg, kIdInputFolderText), QString());
+    QCOMPARE(LabelText(dlg, kIdOutputFolderText), QString());
+    QCOMPARE(EditText(dlg, kIdTargetEdit), QStringLiteral("89"));
+    QCOMPARE(EditText(dlg, kIdLimitEdit), QStringLiteral("0.1"));
+    QVERIFY(!dlg.Control(kIdLimitEdit)->isEnabled());
+
+    struct Box { int id; bool on; };
+    for (Box b : {Box{kIdOverWrite, false}, Box{kIdTone, true}, Box{kIdHizumiMode, false},
+                  Box{kIdAutoRecover, true}, Box{kIdAutoPlay, true}, Box{kIdInFolderPlay, false},
+                  Box{kIdOutFolderPlay, true}, Box{kIdConvPlay, true}}) {
+      QCOMPARE(Checked(dlg, b.id), b.on);
+    }
+    struct State { int id; bool enabled; };
+    for (State s : {State{kIdStart, false}, State{kIdAbort, false}, State{kIdPlay, false},
+                    State{kIdPlaySkip, false}, State{kIdPlayBack, false},
+                    State{kIdPlayPosition, false}, State{kIdPlayStop, true},
+                    State{kIdShuffle, true}, State{kIdInputFolderButton, true},
+                    State{kIdOutputFolderButton, true}}) {
+      QVERIFY2(dlg.Control(s.id)->isEnabled() == s.enabled, qPrintable(QString::number(s.id)));
+    }
+  }
+
+  void layoutAndTexts() {
+    Window w(kProgram);
+    w.dlg->OnInitDialog();
+    MainDlg& dlg = *w.dlg;
+    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+    QVERIFY(dlg.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(dlg.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    QStringList labels;
+    for (QLabel* label : dlg.findChildren<QLabel*>(QStringLiteral("label"))) labels << label->text();
+    for (const char* text : {"入力フォルダ", "再生", "出力フォルダ", "Ver1.3", "目標音圧[dB]",
+                             "同一名のファイルは上書", "自動トーンコントロール", "歪率を",
+                             "[%]以下に制限", "クランプ波形修復", "Shuffle", "変換分のみ再生",
+                             "変換後再生開始"}) {
+      QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
+    }
+    for (int id : {kIdActivity, kIdHiddenEdit, kIdPlayCombo}) QVERIFY(dlg.Control(id)->isHidden());
+    // Every label shows its whole text and covers no other control.
+    for (QLabel* label : dlg.findChildren<QLabel*>(QStringLiteral("label"))) {
+      QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+      for (const ControlSpec& spec : MainControls()) {
+        QWidget* other = dlg.Control(spec.id);
+        if (!other || other->isHidden() || spec.kind == ControlKind::kGroupBox) continue;
+        QVERIFY2(!label->geometry().intersects(other->geometry()),
+                 qPrintable(label->text() + " / " + QString::number(spec.id)));
+      }
+    }
+    for (QPushButton* button : dlg.findChildren<QPushButton*>()) {
+      QVERIFY(button->text().isEmpty());
+      QVERIFY(!button->icon().isNull());
+    }
+    // Placed by the table: the list sits below the Shuffle button, the
+    // player group below the list.
+    QVERIFY(dlg.Control(kIdFileList)->geometry().top() > dlg.Control(kIdShuffle)->geometry().bottom());
+    QVERIFY(dlg.Control(1031)->geometry().top() > dlg.Control(kIdFileList)->geometry().bottom());
+
+    QHeaderView* header = dlg.Table().horizontalHeader();
+    const char* headers[] = {"ファイル名", "長さ", "入力ﾌｧｲﾙ", "[dB]", "出力ﾌｧｲﾙ", "[dB]",
+                             "歪率[%]", "修復箇所[%]", "結果", "サブフォルダ", "低域ｹﾞｲﾝ",
+                             "高域ｹﾞｲﾝ"};
+    const int widths[] = {116, 48, 122, 37, 122, 37, 53, 79, 46, 70, 70, 70};
+    for (int c = 0; c < 12; ++c) {
+      QCOMPARE(dlg.Model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+               QString::fromUtf8(headers[c]));
+      QCOMPARE(header->sectionSize(c), widths[c]);
+    }
+    QVERIFY(header->sectionsMovable());
+    QVERIFY(dlg.Table().showGrid());
+    QCOMPARE(dlg.Table().selectionMode(), QAbstractItemView::ExtendedSelection);
+  }
+
+  void storedSettingsShowInTheBoxes() {
+    Settings s;
+    s.gain = "91.5";
+    s.hizumiVal = "0.250";
+    s.hizumiMode = 16;  // any non-zero value is on
+    s.tone = 0;
+    SettingsStore(kProgram).Save(s);
+    Window w(kProgram);
+    w.dlg->OnInitDialog();
+    MainDlg& dlg = *w.dlg;
+    QCOMPARE(EditText(dlg, kIdTargetEdit), QStringLiteral("91.5"));
+    QCOMPARE(EditText(dlg, kIdLimitEdit), QStringLiteral("0.250"));
+    QVERIFY(Checked(dlg, kIdHizumiMode));
+    QVERIFY(dlg.Control(kIdLimitEdit)->isEnabled());
+    QVERIFY(!Checked(dlg, kIdTone));
+    // The first click turns the odd value off, and the edit with it.
+    QTest::mouseClick(static_cast<QCheckBox*>(dlg.Control(kIdHizumiMode)), Qt::LeftButton);
+    QCOMPARE(int(dlg.SettingsRef().hizumiMode), 0);
+    QVERIFY(!Checked(dlg, kIdHizumiMode));
+    QVERIFY(!dlg.Control(kIdLimitEdit)->isEnabled());
+  }
+
+  void optionBoxesTwoClicksRestore_data() {
+    QTest::addColumn<int>("id");
+    for (int id : {kIdOverWrite, kIdTone, kIdHizumiMode, kIdAutoRecover, kIdAutoPlay}) {
+      QTest::newRow(qPrintable(QString::number(id))) << id;
+    }
+  }
+  void optionBoxesTwoClicksRestore() {
+    QFETCH(int, id);
+    Window w(kProgram);
+    w.dlg->OnInitDialog();
+    MainDlg& dlg = *w.dlg;
+    auto* box = static_cast<QCheckBox*>(dlg.Control(id));
+    const bool before = box->isChecked();
+    const bool editBefore = dlg.Control(kIdLimitEdit)->isEnabled();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(box->isChecked(), !before);
+    if (id == kIdHizumiMode) QCOMPARE(dlg.Control(kIdLimitEdit)->isEnabled(), !editBefore);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(box->isChecked(), before);
+    QCOMPARE(dlg.Control(kIdLimitEdit)->isEnabled(), editBefore);
+  }
+
+  void editsExchangeAndCloseSaves() {
+    {
+      Window w(kProgram);
+      w.dlg->OnInitDialog();
+      MainDlg& dlg = *w.dlg;
+      auto* target = static_cast<QLineEdit*>(dlg.Control(kIdTargetEdit));
+      target->clear();
+      QTest::keyClicks(target, QStringLiteral("90.5"));
+      QCOMPARE(dlg.SettingsRef().gain, std::string("90.5"));
+      QTest::mouseClick(static_cast<QCheckBox*>(dlg.Control(kIdOverWrite)), Qt::LeftButton);
+      dlg.show();
+      QVERIFY(dlg.close() || !dlg.isVisible());
+      QVERIFY(!dlg.isVisible());
+    }
+    bool restore = false;
+    const Settings saved = SettingsStore(kProgram).Load(restore);
+    QCOMPARE(saved.gain, std::string("90.5"));
+    QCOMPARE(int(saved.overWrite), 1);
+  }
+
+  void okDoesNothingAndEscapeGoesToAbort() {
+    Window w(kProgram);
+    int cancels = 0;
+    w.dlg->Hooks().onCancel = [&] { ++cancels; };
+    w.dlg->OnInitDialog();
+    w.dlg->show();
+    QTest::keyClick(w.dlg.get(), Qt::Key_Return);
+    QTest::keyClick(w.dlg.get(), Qt::Key_Enter);
+    QVERIFY(w.dlg->isVisible());
+    QCOMPARE(cancels, 0);
+    QTest::keyClick(w.dlg.get(), Qt::Key_Escape);
+    QVERIFY(w.dlg->isVisible());
+    QCOMPARE(cancels, 1);
+    w.dlg->accept();
+    QVERIFY(w.dlg->isVisible());
+  }
+
+  void busyPopupKeepsFirstText() {
+    QWidget owner;
+    BusyPopup busy(&owner);
+    busy.ShowBusy(QStringLiteral("ソート中"));
+    busy.ShowBusy(QStringLiteral("削除中"));
+    QVERIFY(busy.Shown());
+    QCOMPARE(busy.Dialog()->Text(), QStringLiteral("ソート中"));
+    QCOMPARE(busy.Dialog()->windowTitle(), QStringLiteral("TarVel"));
+    QTest::keyClick(busy.Dialog(), Qt::Key_Escape);
+    QTest::keyClick(busy.Dialog(), Qt::Key_Return);
+    QVERIFY(busy.Dialog()->isVisible());
+    busy.HideBusy();
+    QVERIFY(!busy.Shown());
+    busy.HideBusy();
+    busy.ShowBusy(QStringLiteral("削除中"));
+    QCOMPARE(busy.Dialog()->Text(), QStringLiteral("削除中"));
+  }
+
+  void aboutItemOpensTheAboutBox() {
+    Window w(kProgram);
+    w.dlg->OnInitDialog();
+    auto* about = w.dlg->findChild<QAction*>(QStringLiteral("about"));
+    QVERIFY(about);
+    QCOMPARE(about->text(), QStringLiteral("バージョン情報 Tarvel(&A)..."));
+    QVERIFY(w.dlg->actions().contains(about));
+    QString title, text;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<AboutDlg*>(QApplication::activeModalWidget());
+      if (!box) return;
+      title = box->windowTitle();
+      for (QLabel* label : box->findChildren<QLabel*>()) text += label->text();
+      box->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    });
+    about->trigger();
+    QCOMPARE(title, QStringLiteral("バージョン情報 Tarvel"));
+    QVERIFY(text.contains(QStringLiteral("Tarvel Version 1.0")));
+  }
+
+  void timersRouteToTheirHooks() {
+    Window w(kProgram);
+    QStringList calls;
+    w.dlg->Hooks().batchTimer = [&] { calls << "batch"; };
+    w.dlg->Hooks().sliderTimer = [&] { calls << "slider"; };
+    w.dlg->Hooks().blinkTimer = [&] { calls << "blink"; };
+    w.dlg->OnTimer(101);
+    w.dlg->OnTimer(102);
+    QCOMPARE(calls, (QStringList{"batch", "slider", "blink"}));
+  }
+
+  void pumpWakesFromAnotherThread() {
+    QtPump pump;
+    std::atomic<bool> done{false};
+    QThread* waker = QThread::create([&] {
+      QThread::msleep(50);
+      done = true;
+      pump.Wake();
+    });
+    waker->start();
+    while (!done) pump.RunOnce();  // a lost wake would block here
+    waker->wait();
+    delete waker;
+  }
+};
+
+QObject* NewMainWindowTest() { return new MainWindowTest; }
+
+#include "main_window_test.moc"
