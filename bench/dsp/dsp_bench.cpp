@@ -2,6 +2,7 @@
 // music-like material (half a million frames: one million samples).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>

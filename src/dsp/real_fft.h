@@ -6,6 +6,7 @@
 // with R[k] = sum a[j]·cos(2πjk/n) and I[k] = sum a[j]·sin(2πjk/n). No scaling.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace tarvel {
@@ -15,8 +16,9 @@ namespace tarvel {
 // serves every power-of-two length up to m without being rebuilt.
 struct RealFftTables {
   std::size_t builtFor = 0;      // transform length the tables were made for
-  std::vector<double> twiddle;   // e^{+2πik/N}, N = builtFor/2, k < N/2 (re, im pairs)
+  std::vector<double> twiddle;   // e^{+2πik/N}, N = builtFor/2, k <= 3N/4 (re, im pairs)
   std::vector<double> split;     // e^{+2πik/builtFor}, k <= builtFor/4 (re, im pairs)
+  std::vector<std::uint32_t> reversal;  // bit-reversed index of each of the N points
 };
 
 // `direction` must be 1 (forward); other values leave the data untouched.

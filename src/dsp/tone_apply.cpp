@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "dsp/double_pair.h"
 #include "dsp/sample_access.h"
 #include "dsp/tone_control.h"
 #include "level/pass_blocks.h"
@@ -47,14 +48,13 @@ struct ChannelFilter {
   FilterState high;
 };
 
-// Two doubles side by side: the left and right channel of a stereo frame.
-// Each lane does exactly the scalar arithmetic (no contraction), so running
-// the two independent filter chains together changes no result.
-using Pair = double __attribute__((vector_size(16)));
+// Left and right channel side by side: the two filter chains are
+// independent, and each lane does exactly the scalar arithmetic.
+using Pair = DoublePair;
 
 struct PairState {
-  Pair s1{0.0, 0.0};
-  Pair s2{0.0, 0.0};
+  Pair s1;
+  Pair s2;
 };
 
 inline Pair StepPair(const Biquad& q, PairState& st, Pair x) {
@@ -67,11 +67,12 @@ inline Pair StepPair(const Biquad& q, PairState& st, Pair x) {
 
 void FilterStereo(const Biquad& low, const Biquad& high, double scale, float* x, std::int64_t count,
                   ChannelFilter* filters) {
-  PairState lowState{{filters[0].low.s1, filters[1].low.s1}, {filters[0].low.s2, filters[1].low.s2}};
-  PairState highState{{filters[0].high.s1, filters[1].high.s1},
-                      {filters[0].high.s2, filters[1].high.s2}};
+  PairState lowState{MakePair(filters[0].low.s1, filters[1].low.s1),
+                     MakePair(filters[0].low.s2, filters[1].low.s2)};
+  PairState highState{MakePair(filters[0].high.s1, filters[1].high.s1),
+                      MakePair(filters[0].high.s2, filters[1].high.s2)};
   for (std::int64_t f = 0; f < count; ++f) {
-    const Pair in{x[2 * f], x[2 * f + 1]};
+    const Pair in = MakePair(x[2 * f], x[2 * f + 1]);
     const Pair z = StepPair(high, highState, StepPair(low, lowState, in)) * scale;
     x[2 * f] = TruncToSampleRange(z[0]);
     x[2 * f + 1] = TruncToSampleRange(z[1]);

@@ -1,0 +1,50 @@
+#pragma once
+// Two doubles handled as one value: a complex number (re, im) or the left
+// and right sample of a stereo frame. Every operation works lane by lane
+// with exactly the scalar IEEE arithmetic (no contraction, no
+// reassociation), so code written with pairs gives the same bits as the
+// same code written with two doubles; it only runs in fewer instructions.
+
+#include <cstring>
+
+namespace tarvel {
+
+#if defined(__GNUC__) || defined(__clang__)
+
+using DoublePair = double __attribute__((vector_size(16)));
+
+inline DoublePair SwapLanes(DoublePair v) {
+#if defined(__clang__)
+  return __builtin_shufflevector(v, v, 1, 0);
+#else
+  using Mask = long long __attribute__((vector_size(16)));
+  return __builtin_shuffle(v, Mask{1, 0});
+#endif
+}
+
+#else
+
+struct DoublePair {
+  double lane[2];
+  double operator[](int i) const { return lane[i]; }
+};
+inline DoublePair operator+(DoublePair a, DoublePair b) { return {a[0] + b[0], a[1] + b[1]}; }
+inline DoublePair operator-(DoublePair a, DoublePair b) { return {a[0] - b[0], a[1] - b[1]}; }
+inline DoublePair operator*(DoublePair a, DoublePair b) { return {a[0] * b[0], a[1] * b[1]}; }
+inline DoublePair operator*(double a, DoublePair b) { return {a * b[0], a * b[1]}; }
+inline DoublePair operator*(DoublePair a, double b) { return {a[0] * b, a[1] * b}; }
+inline DoublePair SwapLanes(DoublePair v) { return {v[1], v[0]}; }
+
+#endif
+
+inline DoublePair MakePair(double first, double second) { return DoublePair{first, second}; }
+
+inline DoublePair LoadPair(const double* p) {
+  DoublePair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void StorePair(double* p, DoublePair v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace tarvel
