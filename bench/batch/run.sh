@@ -25,7 +25,7 @@ if [[ "${1:-}" == --peer ]]; then
     case $tool in
       sox) sox -q "$f" "$out/$f" --norm=-1 ;;
       normalize) cp "$f" "$out/$f" && normalize-audio -q "$out/$f" ;;
-      bs1770gain) bs1770gain -q --apply -o "$out/$(dirname "$f")" "$f" >/dev/null ;;
+      bs1770gain) bs1770gain --quiet --apply --codec=pcm_s16le --suffix=wav -o "$out/$(dirname "$f")" "$f" >/dev/null ;;
       ffmpeg) ffmpeg -nostdin -loglevel error -y -i "$f" -af loudnorm -ar 44100 -c:a pcm_s16le "$out/$f" ;;
     esac
   done
@@ -75,7 +75,7 @@ measure() {
   rm -rf "$WORK/out"; mkdir -p "$WORK/out"
   sync
   /usr/bin/time -f '%e %M' -o "$WORK/time" "$@" >/dev/null 2>"$WORK/stderr" || true
-  awk -v name="$name" -v audio="$AUDIO" '{ printf "%-30s %8.2f s  %8.1f audio-s/s  %7.1f MB peak\n", name, $1, audio / $1, $2 / 1024 }' "$WORK/time"
+  tail -n1 "$WORK/time" | awk -v name="$name" -v audio="$AUDIO" '{ printf "%-30s %8.2f s  %8.1f audio-s/s  %7.1f MB peak\n", name, $1, audio / $1, $2 / 1024 }'
 }
 
 mkdir -p "$WORK/temp"

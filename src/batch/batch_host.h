@@ -29,6 +29,9 @@ class BatchHost {
   // The checks passed and `texts` hold the rewritten numbers: stop the
   // player, save the settings, show the texts, disable the controls.
   virtual void RunStarting(const NumericSettings& texts) { (void)texts; }
+  // The batch-active flag is set and the row count taken: the player's
+  // controls for a running batch.
+  virtual void RunStarted(int rowCount) { (void)rowCount; }
   // Selection, the "i/n" counter and the name of the row being processed.
   virtual void RowStarting(int row, int rowCount) { (void)row, (void)rowCount; }
   // Some cells or the image of `row` changed.

@@ -51,6 +51,7 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
   autoPlayState_ = 0;
   firstReadRecorded_ = false;
   stop_ = false;
+  host_.RunStarted(rowCount_);
   if (lanes_.size() > 1 && rowCount_ > 1) {
     RunParallel();
   } else {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -31,6 +32,16 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   if (fs::equivalent(a, b, ec)) return true;
   return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// One folder inside the other: an output could land on an input file.
+bool Nested(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  const fs::path ca = fs::weakly_canonical(a, ec), cb = fs::weakly_canonical(b, ec);
+  const auto inside = [](const fs::path& inner, const fs::path& outer) {
+    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
+  };
+  return inside(ca, cb) || inside(cb, ca);
 }
 
 struct Lanes {
@@ -118,6 +129,11 @@ int RunBatchCli(int argc, char** argv) {
   list.outputFolder = CleanFolder(options.output);
   if (SameFolder(list.inputFolder, list.outputFolder)) {
     std::cerr << kSameOutputFolderMessage << '\n';
+    return kExitUsage;
+  }
+  if (Nested(list.inputFolder, list.outputFolder)) {
+    std::cerr << kSameOutputFolderMessage << '\n'
+              << "(the output folder must not be inside the input folder, nor the other way round)\n";
     return kExitUsage;
   }
   ScanFolder(list, list.inputFolder, "*.wav");

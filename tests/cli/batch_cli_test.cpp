@@ -158,6 +158,8 @@ TEST_F(BatchCli, RejectsBadUsageAndSettings) {
       {{in.string(), out.string(), "--target", "99.01"}, "目標音圧は60～99dBの範囲としてください"},
       {{in.string(), out.string(), "--limit", "20.0001"}, "歪率制限は0～20の範囲としてください"},
       {{in.string(), (in / "." / "").string()}, "出力パスは入力パスとは別にして下さい"},
+      {{in.string(), (in / "album" / "out").string()}, "must not be inside"},
+      {{(in / "album").string(), in.string()}, "must not be inside"},
       {{in.string(), out.string(), "--report", "rows.txt"}, ".json or .csv"},
       {{in.string(), out.string(), "--jobs", "0"}, "jobs"},
       {{(dir / "missing").string(), out.string()}, "input folder not found"},
