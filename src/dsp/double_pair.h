@@ -5,7 +5,13 @@
 // reassociation), so code written with pairs gives the same bits as the
 // same code written with two doubles; it only runs in fewer instructions.
 
+#include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define TARVEL_SSE2_SQRT 1
+#include <emmintrin.h>
+#endif
 
 namespace tarvel {
 
@@ -33,9 +39,23 @@ inline DoublePair operator-(DoublePair a, DoublePair b) { return {a[0] - b[0], a
 inline DoublePair operator*(DoublePair a, DoublePair b) { return {a[0] * b[0], a[1] * b[1]}; }
 inline DoublePair operator*(double a, DoublePair b) { return {a * b[0], a * b[1]}; }
 inline DoublePair operator*(DoublePair a, double b) { return {a[0] * b, a[1] * b}; }
+inline DoublePair operator/(DoublePair a, double b) { return {a[0] / b, a[1] / b}; }
 inline DoublePair SwapLanes(DoublePair v) { return {v[1], v[0]}; }
 
 #endif
+
+// Correctly rounded square root of each lane, as std::sqrt gives.
+inline DoublePair SqrtLanes(DoublePair v) {
+#if defined(TARVEL_SSE2_SQRT)
+  return reinterpret_cast<DoublePair>(_mm_sqrt_pd(reinterpret_cast<__m128d>(v)));
+#else
+  return DoublePair{std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
+}
+
+// (first lanes of a and b), (second lanes of a and b).
+inline DoublePair FirstLanes(DoublePair a, DoublePair b) { return DoublePair{a[0], b[0]}; }
+inline DoublePair SecondLanes(DoublePair a, DoublePair b) { return DoublePair{a[1], b[1]}; }
 
 inline DoublePair MakePair(double first, double second) { return DoublePair{first, second}; }
 

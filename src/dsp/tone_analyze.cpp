@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "dsp/double_pair.h"
 #include "dsp/real_fft.h"
 #include "dsp/tone_control.h"
 #include "level/level_scale.h"
@@ -68,10 +69,16 @@ double LimitFactor(double g) {
   return g;
 }
 
-// Adds the magnitudes of one transformed block, scaled by 1/H.
+// Adds the magnitudes of one transformed block, scaled by 1/H: for each
+// bin √(re² + im²) / H, two bins at a time.
 void AccumulateBlock(const double* a, double* spectrum) {
-  for (int k = 0; k < kToneHalf; ++k) {
-    spectrum[k] += std::sqrt(a[2 * k] * a[2 * k] + a[2 * k + 1] * a[2 * k + 1]) / kToneHalf;
+  for (int k = 0; k < kToneHalf; k += 2) {
+    const DoublePair p = LoadPair(a + 2 * k);
+    const DoublePair q = LoadPair(a + 2 * k + 2);
+    const DoublePair pp = p * p;
+    const DoublePair qq = q * q;
+    const DoublePair magnitude = SqrtLanes(FirstLanes(pp, qq) + SecondLanes(pp, qq));
+    StorePair(spectrum + k, LoadPair(spectrum + k) + magnitude / static_cast<double>(kToneHalf));
   }
 }
 
