@@ -20,6 +20,7 @@
 #include "app/control_table.h"
 #include "app/file_table_model.h"
 #include "app/qt_pump.h"
+#include "display/graph_frame.h"
 #include "gui_fixture.h"
 
 using namespace tarvel;
@@ -243,6 +244,39 @@ class MainWindowTest : public QObject {
     about->trigger();
     QCOMPARE(title, QStringLiteral("バージョン情報 Tarvel"));
     QVERIFY(text.contains(QStringLiteral("Tarvel Version 1.0")));
+  }
+
+  void graphsPaintFromTheResult() {
+    ConversionResult result;
+    GraphFrame before(GraphFrame::Side::kBefore, result);
+    before.resize(126, 97);
+    auto count = [&](const QColor& colour) {
+      const QImage image = before.grab().toImage();
+      int n = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == colour;
+      return n;
+    };
+    const QColor pen = GraphFrame::PenColour(GraphFrame::Side::kBefore);
+    // Before the first conversion: white, the axes, no waveform.
+    QCOMPARE(count(pen), 0);
+    QVERIFY(count(Qt::black) > 128);
+    QCOMPARE(before.grab().toImage().pixelColor(60, 20), QColor(Qt::white));
+
+    result.graphValid = true;
+    for (int i = 32 * 10; i < 32 * 11; ++i) {  // pixel column 18
+      result.display.beforeMax[i] = 32767;
+      result.display.beforeMin[i] = -32767;
+    }
+    // Column 18 only, rows 8..86 (the end point 7 stays white); the time
+    // axis and the "Level" label are drawn over it.
+    const QImage image = before.grab().toImage();
+    for (int y = 12; y <= 86; ++y) {
+      if (y != 47) QVERIFY2(image.pixelColor(18, y) == pen, qPrintable(QString::number(y)));
+    }
+    QVERIFY(image.pixelColor(18, 87) != pen && image.pixelColor(18, 7) != pen);
+    QVERIFY(image.pixelColor(17, 40) != pen && image.pixelColor(19, 40) != pen);
+    QVERIFY(count(pen) <= 86 - 7);
   }
 
   void timersRouteToTheirHooks() {
