@@ -50,10 +50,15 @@ void MappedFile::Close() {
   fd_ = -1;
 }
 
-std::uint8_t* MappedFile::MapView(std::uint64_t offset, std::uint64_t length) const {
+std::uint8_t* MappedFile::MapView(std::uint64_t offset, std::uint64_t length, bool populate) const {
   if (fd_ < 0 || length == 0) return nullptr;
-  void* view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
-                      static_cast<off_t>(offset));
+  int flags = MAP_SHARED;
+#ifdef MAP_POPULATE
+  if (populate) flags |= MAP_POPULATE;
+#else
+  (void)populate;
+#endif
+  void* view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, flags, fd_, static_cast<off_t>(offset));
   return view == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(view);
 }
 

@@ -26,7 +26,9 @@ class MappedFile {
 
   // A read-write view of [offset, offset + length); `offset` must be a
   // multiple of the page size. nullptr when it cannot be mapped.
-  std::uint8_t* MapView(std::uint64_t offset, std::uint64_t length) const;
+  // `populate` maps every page at once, for a view that is about to be
+  // read or written whole (far cheaper than one fault per page).
+  std::uint8_t* MapView(std::uint64_t offset, std::uint64_t length, bool populate = false) const;
   static void UnmapView(std::uint8_t* view, std::uint64_t length);
   // Starts writing the view's dirty pages back to the file.
   static void FlushView(std::uint8_t* view, std::uint64_t length);

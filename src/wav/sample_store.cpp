@@ -287,7 +287,7 @@ std::uint8_t* SampleStore::MapRawPiece(std::uint64_t offset, std::uint64_t lengt
   Area& raw = areas_->raw;
   raw.UnmapView();
   ++viewsMapped_;
-  raw.view = raw.file.MapView(offset, length);
+  raw.view = raw.file.MapView(offset, length, true);
   if (raw.view == nullptr) return nullptr;
   raw.viewLength = length;
   return raw.view;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "jobs/worker_runner.h"
 #include "support/test_support.h"
 #include "wav/wave_io.h"
 #include "wav_test_util.h"
@@ -195,6 +196,24 @@ TEST_F(WaveReader, RawPieceThatCannotBeMappedIsOutOfMemory) {
     return Outcome(code, state) + (store.IsAllocated() ? " allocated" : "");
   });
   EXPECT_EQ(outcome, "31|メモリ不足");
+}
+
+TEST_F(WaveReader, RunsOnAWorkerThreadBehindTheRunner) {
+  const Bytes samples = SampleBytes(4000);
+  const auto path = Put(Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("data", samples)})));
+  for (const auto& p : {path, std::filesystem::path{}}) {
+    WaitPump pump;
+    FileJob job{p};
+    RunWorker(state.fileJobRunning, state.fileJobThread, pump, [&] { OpenWaveFile(job, state, store); });
+    EXPECT_FALSE(state.fileJobThread.Holds());
+    if (p.empty()) {
+      EXPECT_EQ(job.result, kFailed);
+      EXPECT_EQ(state.status.Get(), "ファイルパス不正");
+    } else {
+      EXPECT_EQ(job.result, kDone);
+      EXPECT_EQ(RawFrames(), samples);
+    }
+  }
 }
 
 }  // namespace
