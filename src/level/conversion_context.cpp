@@ -17,6 +17,17 @@ void ConversionContext::ReportProgress(double position) {
   state.progressPercent.store(static_cast<std::int32_t>(percent), std::memory_order_relaxed);
 }
 
+void PassTimes::Add(const std::string& pass, double wall, double cpu) {
+  for (Entry& e : entries) {
+    if (e.pass == pass) {
+      e.wall += wall;
+      e.cpu += cpu;
+      return;
+    }
+  }
+  entries.push_back({pass, wall, cpu});
+}
+
 bool ConversionContext::CheckAbort() {
   if (!state.AbortRequested()) return false;
   state.status.Set(kAbortedText);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "jobs/job_state.h"
 #include "wav/sample_store.h"
@@ -50,6 +51,18 @@ struct ConversionResult {
   bool graphValid = false;
 };
 
+// Wall and processor seconds per pass, summed over what the driver runs;
+// collected only when a caller hands one in (benchmarks).
+struct PassTimes {
+  struct Entry {
+    std::string pass;
+    double wall = 0.0;
+    double cpu = 0.0;
+  };
+  std::vector<Entry> entries;
+  void Add(const std::string& pass, double wall, double cpu);
+};
+
 struct ConversionJob {
   double targetDb = 0.0;
   std::uint8_t result = kFailed;
@@ -69,6 +82,7 @@ struct ConversionContext {
   double distortionFigure = 0.0;
   double unitsDone = 0.0;
   double totalUnits = 0.0;
+  PassTimes* passTimes = nullptr;
 
   // Adds a pass's work to the counters and updates the progress percent.
   void AddProgress(double units);

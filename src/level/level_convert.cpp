@@ -1,6 +1,8 @@
 #include "level/level_convert.h"
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "dsp/clip_recover.h"
 #include "dsp/distortion_limit.h"
@@ -19,6 +21,18 @@ constexpr int kIterations = 5;
 constexpr double kCloseEnoughDb = 0.1;
 constexpr double kLowCornerHz = 120.0;
 constexpr double kHighCornerHz = 7000.0;
+
+// Runs one pass, adding its wall time to ctx.passTimes when asked to.
+template <typename Pass>
+int Timed(ConversionContext& ctx, const char* name, Pass pass) {
+  if (ctx.passTimes == nullptr) return pass();
+  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
+  const int code = pass();
+  ctx.passTimes->Add(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                     static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+  return code;
+}
 
 void StartConversion(double targetDb, ConversionContext& ctx) {
   ctx.state.status.Set("OK");
@@ -43,21 +57,34 @@ void StartConversion(double targetDb, ConversionContext& ctx) {
 
 // Repair and tone control follow the gain of the first iteration only.
 int AfterFirstGain(ConversionContext& ctx) {
-  if (ctx.options.autoRecover && ClipRecover(ctx) != kDone) return kFailed;
+  if (ctx.options.autoRecover && Timed(ctx, "ClipRecover", [&] { return ClipRecover(ctx); }) != kDone) {
+    return kFailed;
+  }
   if (!ctx.options.tone) return kDone;
   double low = 1.0;
   double high = 1.0;
-  if (ToneAnalyze(kLowCornerHz, kHighCornerHz, ctx, low, high) != kDone) return kFailed;
+  if (Timed(ctx, "ToneAnalyze", [&] { return ToneAnalyze(kLowCornerHz, kHighCornerHz, ctx, low, high); }) !=
+      kDone) {
+    return kFailed;
+  }
   ctx.result.lowGain = FixedText(low, 1);
   ctx.result.highGain = FixedText(high, 1);
-  return ToneApply(kLowCornerHz, kHighCornerHz, low, high, ctx);
+  return Timed(ctx, "ToneApply", [&] { return ToneApply(kLowCornerHz, kHighCornerHz, low, high, ctx); });
 }
 
 // One envelope-and-gain step of iteration i.
 int Adjust(int i, ConversionContext& ctx) {
-  if (SpreadEnvelope(i == 0 ? 0.003 : 30.0, ctx) != kDone) return kFailed;
-  if (i == 1 && DistortionLimit(ctx.options.distortionLimit, ctx) != kDone) return kFailed;
-  if (GainShape(i == 0 ? GainMode::Maximize : GainMode::Approach, ctx) != kDone) return kFailed;
+  const double slope = i == 0 ? 0.003 : 30.0;
+  if (Timed(ctx, i == 0 ? "SpreadEnvelope(0.003)" : "SpreadEnvelope(30)",
+            [&] { return SpreadEnvelope(slope, ctx); }) != kDone) {
+    return kFailed;
+  }
+  if (i == 1 && Timed(ctx, "DistortionLimit", [&] { return DistortionLimit(ctx.options.distortionLimit, ctx); }) !=
+                    kDone) {
+    return kFailed;
+  }
+  const GainMode mode = i == 0 ? GainMode::Maximize : GainMode::Approach;
+  if (Timed(ctx, "GainShape", [&] { return GainShape(mode, ctx); }) != kDone) return kFailed;
   return i == 0 ? AfterFirstGain(ctx) : kDone;
 }
 
@@ -65,7 +92,7 @@ int Adjust(int i, ConversionContext& ctx) {
 // the second measurement on) or five measurements are made.
 int Iterate(double targetDb, ConversionContext& ctx, double& level) {
   for (int i = 0; i < kIterations; ++i) {
-    if (MeasureLevel(i, ctx) != kDone) return kFailed;
+    if (Timed(ctx, "MeasureLevel", [&] { return MeasureLevel(i, ctx); }) != kDone) return kFailed;
     level = AmplitudeToDb(ctx.figures.levelAmplitude);
     if ((i > 0 && std::fabs(targetDb - level) < kCloseEnoughDb) || i == kIterations - 1) break;
     if (i == 0) ctx.result.inputLevel = FixedText(level, 1);
@@ -88,10 +115,10 @@ void Finish(double level, ConversionContext& ctx) {
 
 int Convert(double targetDb, ConversionContext& ctx) {
   StartConversion(targetDb, ctx);
-  if (ToWorkingCopy(ctx) != kDone) return kFailed;
+  if (Timed(ctx, "ToWorkingCopy", [&] { return ToWorkingCopy(ctx); }) != kDone) return kFailed;
   double level = 0.0;
   if (Iterate(targetDb, ctx, level) != kDone) return kFailed;
-  if (FromWorkingCopy(ctx) != kDone) return kFailed;
+  if (Timed(ctx, "FromWorkingCopy", [&] { return FromWorkingCopy(ctx); }) != kDone) return kFailed;
   Finish(level, ctx);
   return kDone;
 }

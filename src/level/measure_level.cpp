@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "level/frame_scan.h"
 #include "level/pass_blocks.h"
 #include "level/sliding_sum.h"
 
@@ -16,24 +17,6 @@ std::int16_t GraphValue(double v) {
   if (v >= 32767.0) return 32767;
   if (v <= -32768.0) return -32768;
   return static_cast<std::int16_t>(v);  // truncation toward zero
-}
-
-std::uint16_t EnvelopeValue(float magnitude) {
-  if (magnitude >= 65535.0f) return 65535;
-  return static_cast<std::uint16_t>(magnitude);
-}
-
-// Frame envelope and peak of one block.
-template <int C>
-void ScanFrames(const float* x, std::uint16_t* envelope, std::int64_t n, float& peak) {
-  float p = peak;
-  for (std::int64_t i = 0; i < n; ++i) {
-    float a = std::fabs(x[2 * i]);
-    if constexpr (C == 2) a = std::max(a, std::fabs(x[2 * i + 1]));
-    envelope[i] = EnvelopeValue(a);
-    p = std::max(p, a);
-  }
-  peak = p;
 }
 
 // The running extremes of the graph bucket being filled.
@@ -55,13 +38,9 @@ class Buckets {
       if (k >= kGraphBuckets) return;
       const std::int64_t segmentEnd = std::min(end, (k + 1) * step_);
       if (u % step_ == 0) hi_ = lo_ = x[2 * (u - first)];
-      for (std::int64_t f = u; f < segmentEnd; ++f) {
-        for (int c = 0; c < channels; ++c) {
-          const float v = x[2 * (f - first) + c];
-          hi_ = std::max(hi_, v);
-          lo_ = std::min(lo_, v);
-        }
-      }
+      const float* from = x + 2 * (u - first);
+      const std::int64_t count = segmentEnd - u;
+      Extremes(from, count, channels, hi_, lo_);
       Write(static_cast<std::size_t>(k));
       u = segmentEnd;
     }
@@ -144,11 +123,7 @@ int MeasureLevel(int iteration, ConversionContext& ctx) {
     }
     const float* x = ctx.store.WorkingCopyAt(f);
     const std::int64_t n = end - f;
-    if (channels == 1) {
-      ScanFrames<1>(x, ctx.store.FrameEnvelopeAt(f), n, peak);
-    } else {
-      ScanFrames<2>(x, ctx.store.FrameEnvelopeAt(f), n, peak);
-    }
+    ScanFrames(x, ctx.store.FrameEnvelopeAt(f), n, channels, peak);
     buckets.Add(x, f, n, channels);
     SlideBlock(sum, x, nullptr, filling, channels);
     SlideBlock(sum, x + 2 * filling, lagging, n - filling, channels);

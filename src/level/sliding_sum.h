@@ -3,10 +3,10 @@
 // M = max(M, R), sample by sample in channel order, in doubles.
 //
 // When every square and partial sum of a block is a whole number below 2^53,
-// the double additions are exact, so the same values come out of 64-bit
-// integer arithmetic in any grouping. Blocks of whole-number samples (the
-// working copy holds whole numbers after every pass but the repair) take
-// that faster route; anything else runs the plain double chain.
+// the double additions are exact, so any grouping gives the same values.
+// Blocks of whole-number samples (the working copy holds whole numbers
+// after every pass but the repair) take a shorter chain that way; anything
+// else runs the plain one.
 
 #include <cstdint>
 

@@ -1,0 +1,106 @@
+// Whole-file benchmark: reads, converts (defaults: target 89 dB, tone
+// control and repair on, limiter off) and writes each file given, one after
+// another on this thread, and prints seconds of audio per wall second with
+// the time spent in each step.
+//
+//   usage: level_convert_files OUTDIR FILE...
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "level/level_convert.h"
+#include "wav/wave_io.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double CpuSince(std::clock_t start) { return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC; }
+
+struct Totals {
+  double audioSeconds = 0.0;
+  double wallSeconds = 0.0;
+  double cpuSeconds = 0.0;
+  tarvel::PassTimes steps;
+};
+
+bool ConvertOne(const fs::path& input, const fs::path& output, Totals& totals) {
+  tarvel::JobState state;
+  tarvel::StoreSettings settings;
+  settings.tempFolder = output.parent_path();
+  tarvel::SampleStore store(settings);
+  tarvel::ConversionResult result;
+  tarvel::ConversionContext ctx(state, store, result);
+  ctx.passTimes = &totals.steps;
+
+  const auto start = Clock::now();
+  const std::clock_t cpuStart = std::clock();
+  tarvel::FileJob read{input};
+  auto t = Clock::now();
+  auto c = std::clock();
+  if (tarvel::OpenWaveFile(read, state, store) != tarvel::kDone) {
+    std::fprintf(stderr, "%s: %s\n", input.c_str(), state.status.Get().c_str());
+    return false;
+  }
+  totals.steps.Add("read", Since(t), CpuSince(c));
+  const double audio = static_cast<double>(store.frameCount) / store.format.sampleRate;
+  tarvel::ConversionJob job{89.0};
+  if (tarvel::LevelConvert(job, ctx) != tarvel::kDone) {
+    std::fprintf(stderr, "%s: %s\n", input.c_str(), state.status.Get().c_str());
+    return false;
+  }
+  tarvel::FileJob write{output};
+  t = Clock::now();
+  c = std::clock();
+  if (tarvel::SaveWaveFile(write, state, store) != tarvel::kDone) {
+    std::fprintf(stderr, "%s: %s\n", output.c_str(), state.status.Get().c_str());
+    return false;
+  }
+  totals.steps.Add("write", Since(t), CpuSince(c));
+  const double wall = Since(start);
+  totals.audioSeconds += audio;
+  totals.wallSeconds += wall;
+  totals.cpuSeconds += CpuSince(cpuStart);
+  std::printf("%-40s %8.1f s audio %8.3f s wall %7.0fx  in %s dB out %s dB dist %s repair %s tone %s/%s\n",
+              input.filename().c_str(), audio, wall, audio / wall, result.inputLevel.c_str(),
+              result.outputLevel.c_str(), result.distortion.c_str(), result.repair.c_str(),
+              result.lowGain.c_str(), result.highGain.c_str());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s OUTDIR FILE...\n", argv[0]);
+    return 2;
+  }
+  const fs::path outDir = argv[1];
+  fs::create_directories(outDir);
+  Totals totals;
+  int failed = 0;
+  for (int i = 2; i < argc; ++i) {
+    const fs::path input = argv[i];
+    const fs::path output = outDir / (std::to_string(i - 1) + "_" + input.filename().string());
+    if (!ConvertOne(input, output, totals)) ++failed;
+  }
+  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  std::printf("\ntotal: %.1f s of audio in %.3f s wall (%.3f s processor): %.0fx real time (%.0fx by processor time)\n",
+              totals.audioSeconds, totals.wallSeconds, totals.cpuSeconds,
+              ratio(totals.audioSeconds, totals.wallSeconds), ratio(totals.audioSeconds, totals.cpuSeconds));
+  std::printf("%-24s %9s %7s %9s %7s\n", "step", "wall s", "share", "cpu s", "share");
+  for (const auto& e : totals.steps.entries) {
+    std::printf("%-24s %9.3f %6.1f%% %9.3f %6.1f%%\n", e.pass.c_str(), e.wall, 100.0 * ratio(e.wall, totals.wallSeconds),
+                e.cpu, 100.0 * ratio(e.cpu, totals.cpuSeconds));
+  }
+  tarvel::DeleteTempFiles(outDir);
+  return failed == 0 ? 0 : 1;
+}

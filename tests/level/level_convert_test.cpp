@@ -1,0 +1,209 @@
+#include "level/level_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "dsp/gain_shape.h"
+#include "level/fixed_text.h"
+#include "level/level_scale.h"
+#include "level/measure_level.h"
+#include "level/spread_envelope.h"
+#include "level/working_copy.h"
+#include "store_fixture.h"
+
+namespace tarvel {
+namespace {
+
+using testing::Backing;
+using testing::StoreFixture;
+
+struct Outcome {
+  int code = kFailed;
+  std::vector<std::int16_t> raw;
+  ConversionResult result;
+  double unitsDone = 0.0;
+};
+
+Outcome Convert(const std::vector<std::int16_t>& samples, int channels, double targetDb,
+                Backing backing, ConversionOptions options = {}) {
+  const auto frames = static_cast<std::int64_t>(samples.size() / channels);
+  StoreFixture fx(channels, frames, backing);
+  testing::WriteRaw(fx.store, samples);
+  fx.ctx.options = options;
+  fx.state.conversionRunning = true;
+  ConversionJob job{targetDb};
+  Outcome out;
+  out.code = LevelConvert(job, fx.ctx);
+  EXPECT_EQ(job.result, out.code);
+  EXPECT_FALSE(fx.state.conversionRunning.load());
+  if (out.code == kDone) {
+    EXPECT_EQ(fx.state.progressPercent.load(), 100);
+    out.raw = testing::ReadRaw(fx.store);
+  }
+  out.result = fx.result;
+  out.unitsDone = fx.ctx.unitsDone;
+  return out;
+}
+
+// The level of 16-bit samples as the measurement sees it.
+double LevelOf(const std::vector<std::int16_t>& samples, int channels) {
+  const auto frames = static_cast<std::int64_t>(samples.size() / channels);
+  StoreFixture fx(channels, frames, Backing::Memory);
+  testing::WriteRaw(fx.store, samples);
+  fx.ctx.totalUnits = 1.0;
+  EXPECT_EQ(ToWorkingCopy(fx.ctx), kDone);
+  EXPECT_EQ(MeasureLevel(0, fx.ctx), kDone);
+  return AmplitudeToDb(fx.ctx.figures.levelAmplitude);
+}
+
+// The level after the first iteration alone (no repair, no tone control).
+double LevelAfterFirstGain(const std::vector<std::int16_t>& samples, int channels) {
+  const auto frames = static_cast<std::int64_t>(samples.size() / channels);
+  StoreFixture fx(channels, frames, Backing::Memory);
+  testing::WriteRaw(fx.store, samples);
+  fx.ctx.totalUnits = 1.0;
+  fx.ctx.bucketStep = frames / kGraphBuckets;
+  EXPECT_EQ(ToWorkingCopy(fx.ctx), kDone);
+  EXPECT_EQ(MeasureLevel(0, fx.ctx), kDone);
+  EXPECT_EQ(SpreadEnvelope(0.003, fx.ctx), kDone);
+  EXPECT_EQ(GainShape(GainMode::Maximize, fx.ctx), kDone);
+  EXPECT_EQ(MeasureLevel(1, fx.ctx), kDone);
+  return AmplitudeToDb(fx.ctx.figures.levelAmplitude);
+}
+
+constexpr ConversionOptions kPlain{.limiterOn = false, .distortionLimit = 0.1, .autoRecover = false, .tone = false};
+
+TEST(LevelConvert, AFileAtTheTargetAfterTheFirstGainMakesTwoMeasurements) {
+  const std::int64_t n = 44100 * 6;
+  const auto samples = testing::MusicLike(2, n, 3, 0.3, false);
+  const double reached = LevelAfterFirstGain(samples, 2);
+  const double target = std::round(reached * 10.0) / 10.0;
+  const Outcome out = Convert(samples, 2, target, Backing::Memory, kPlain);
+  ASSERT_EQ(out.code, kDone);
+  // To and from the working copy, two measurements, one envelope, one gain.
+  EXPECT_EQ(out.unitsDone, static_cast<double>(n) * (2 * 2 + 2 * 2 + 1 + 2));
+  EXPECT_EQ(out.result.distortion, "0.000");
+  EXPECT_EQ(out.result.outputLevel, FixedText(reached, 1));
+  EXPECT_EQ(out.result.inputLevel, FixedText(LevelOf(samples, 2), 1));
+  EXPECT_EQ(out.result.lowGain, "");
+  EXPECT_EQ(out.result.highGain, "");
+  EXPECT_EQ(out.result.repair, "");
+  EXPECT_TRUE(out.result.graphValid);
+}
+
+TEST(LevelConvert, ATargetNeverReachedMakesFiveMeasurements) {
+  const std::int64_t n = 44100 * 5;
+  const auto samples = testing::MusicLike(1, n, 4, 0.2, false);
+  ConversionOptions options = kPlain;
+  options.limiterOn = true;
+  options.distortionLimit = 0.0;  // keeps the level of the first iteration
+  const Outcome out = Convert(samples, 1, 99.0, Backing::Memory, options);
+  ASSERT_EQ(out.code, kDone);
+  // Besides the sweeps above: five measurements, four envelopes and gains,
+  // and one read by the distortion limiter.
+  EXPECT_EQ(out.unitsDone, static_cast<double>(n) * (1 + 1 + 5 + 4 + 4 + 1));
+  EXPECT_EQ(out.result.distortion, "0.000");
+  EXPECT_EQ(out.result.outputLevel, FixedText(LevelOf(out.raw, 1), 1));
+}
+
+TEST(LevelConvert, ToneAndRepairFillTheirTexts) {
+  auto samples = testing::MusicLike(2, 44100 * 4, 9, 0.9, true);
+  const Outcome out = Convert(samples, 2, 89.0, Backing::Memory);
+  ASSERT_EQ(out.code, kDone);
+  EXPECT_EQ(out.result.lowGain.size(), 3u);
+  EXPECT_EQ(out.result.highGain.size(), 3u);
+  EXPECT_NE(out.result.repair, "");
+}
+
+// Music-like material of every kind the tool meets.
+struct Material {
+  const char* name;
+  int channels;
+  std::int64_t frames;
+  double loudness;
+  bool clipped;
+  bool reachesTarget;
+};
+
+class LevelConvertMaterial : public ::testing::TestWithParam<Material> {};
+
+TEST_P(LevelConvertMaterial, ReachesTheTargetAndNeverWritesMinus32768) {
+  const Material m = GetParam();
+  auto samples = testing::MusicLike(m.channels, m.frames, 21, m.loudness, m.clipped);
+  if (!samples.empty()) samples[0] = -32768;
+  const Outcome out = Convert(samples, m.channels, 89.0, Backing::Memory);
+  ASSERT_EQ(out.code, kDone);
+  EXPECT_EQ(std::count(out.raw.begin(), out.raw.end(), std::int16_t{-32768}), 0);
+  const double measured = LevelOf(out.raw, m.channels);
+  EXPECT_EQ(out.result.outputLevel, FixedText(measured, 1));
+  if (m.reachesTarget) {
+    EXPECT_NEAR(measured, 89.0, 0.1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LevelConvertMaterial,
+    ::testing::Values(Material{"StereoMusic", 2, 44100 * 12, 0.5, false, true},
+                      Material{"MonoMusic", 1, 44100 * 9, 0.8, false, true},
+                      Material{"Clipped", 2, 44100 * 8, 1.0, true, true},
+                      Material{"Quiet", 2, 44100 * 8, 0.01, false, true},
+                      Material{"NearSilent", 1, 44100 * 4, 0.0002, false, false},
+                      Material{"OneSecond", 2, 44100, 0.5, false, true},
+                      Material{"Short", 2, 3000, 0.5, false, false},
+                      Material{"OneFrame", 2, 1, 0.5, false, false},
+                      Material{"Empty", 1, 0, 0.5, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The 3-second window, the envelope ramps and every pass cross the first
+// window boundary of the store.
+TEST(LevelConvert, MemoryAndFilesGiveTheSameBytesAndTexts) {
+  const std::int64_t n = 4194304 + 150000;
+  const auto samples = testing::MusicLike(2, n, 17, 0.6, true);
+  const Outcome memory = Convert(samples, 2, 89.0, Backing::Memory);
+  const Outcome files = Convert(samples, 2, 89.0, Backing::Files);
+  ASSERT_EQ(memory.code, kDone);
+  ASSERT_EQ(files.code, kDone);
+  EXPECT_TRUE(memory.raw == files.raw);
+  for (auto text : {&ConversionResult::inputLevel, &ConversionResult::outputLevel, &ConversionResult::distortion,
+                    &ConversionResult::repair, &ConversionResult::lowGain, &ConversionResult::highGain}) {
+    EXPECT_EQ(memory.result.*text, files.result.*text);
+  }
+  EXPECT_EQ(memory.result.display.afterMax, files.result.display.afterMax);
+  EXPECT_EQ(memory.result.display.beforeMin, files.result.display.beforeMin);
+}
+
+// Abort at different points of the conversion: each pass must stop with the
+// abort text, and the driver must release the store and leave the graphs.
+TEST(LevelConvert, AbortFromAnyPassReleasesTheStore) {
+  const std::int64_t n = 44100 * 20;
+  const auto samples = testing::MusicLike(2, n, 8, 0.4, true);
+  for (int percent : {0, 3, 10, 25, 40}) {
+    StoreFixture fx(2, n, Backing::Memory);
+    testing::WriteRaw(fx.store, samples);
+    fx.result.display.afterMax.fill(42);
+    fx.state.conversionRunning = true;
+    std::atomic<bool> stop{false};
+    std::thread watcher([&] {
+      while (!stop && fx.state.progressPercent.load() < percent) std::this_thread::yield();
+      fx.state.abort = true;
+    });
+    ConversionJob job{89.0};
+    const int code = LevelConvert(job, fx.ctx);
+    stop = true;
+    watcher.join();
+    if (code == kDone) continue;  // finished before the watcher saw its moment
+    EXPECT_EQ(fx.state.status.Get(), kAbortedText) << percent;
+    EXPECT_EQ(job.result, kFailed);
+    EXPECT_FALSE(fx.store.IsAllocated());
+    EXPECT_FALSE(fx.state.conversionRunning.load());
+    EXPECT_FALSE(fx.result.graphValid);
+    EXPECT_EQ(fx.result.display.afterMax[0], 42);
+  }
+}
+
+}  // namespace
+}  // namespace tarvel
