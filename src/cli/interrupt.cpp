@@ -14,10 +14,12 @@ namespace {
 // installed and only read afterwards.
 std::atomic<int> g_interrupts{0};
 std::vector<std::string> g_tempFiles;
+std::vector<std::string> g_tempFolders;
 
 extern "C" void OnInterrupt(int) {
   if (g_interrupts.fetch_add(1) == 0) return;
   for (const std::string& file : g_tempFiles) ::unlink(file.c_str());
+  for (const std::string& folder : g_tempFolders) ::rmdir(folder.c_str());
   static const char kMessage[] = "\ntarvel-batch: stopped at once\n";
   [[maybe_unused]] const auto written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   ::_exit(1);
@@ -27,6 +29,7 @@ extern "C" void OnInterrupt(int) {
 
 const std::atomic<int>& InstallInterruptHandler(const std::vector<std::filesystem::path>& tempFolders) {
   for (const auto& folder : tempFolders) {
+    g_tempFolders.push_back(folder.string());
     for (const char* name : {kTempRawFrames, kTempFrameEnvelope, kTempScratchEnvelope, kTempWorkingCopy}) {
       g_tempFiles.push_back((folder / name).string());
     }

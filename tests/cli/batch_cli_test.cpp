@@ -264,6 +264,26 @@ TEST_F(BatchCli, InterruptAbortsCleansUpAndKeepsLaterRowsUntouched) {
   }
 }
 
+TEST_F(BatchCli, SecondInterruptQuitsAtOnceWithoutTemporaryFiles) {
+  WriteWav(in / "long.wav", Tone(0, 120.0));
+  const fs::path temp = dir / "temp";
+  fs::create_directories(temp);
+  const Result run = Batch({in.string(), out.string(), "--jobs", "1", "--temp-dir", temp.string(), "--memory-limit",
+                            "1000"},
+                           [&](pid_t pid) {
+                             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                             while (fs::is_empty(temp) && std::chrono::steady_clock::now() < deadline) {
+                               std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                             }
+                             ::kill(pid, SIGINT);
+                             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                             ::kill(pid, SIGINT);
+                           });
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(fs::is_empty(temp)) << "temporary files left";
+  EXPECT_FALSE(fs::exists(out / "long.wav"));
+}
+
 TEST(DemoFolder, GeneratedDemoConvertsCleanly) {
   TempDir dir;
   ASSERT_EQ(RunProgram(TARVEL_MAKE_DEMO_BINARY, {(dir / "input").string()}, dir.path()).status, 0);
