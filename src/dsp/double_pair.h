@@ -67,4 +67,28 @@ inline DoublePair LoadPair(const double* p) {
 
 inline void StorePair(double* p, DoublePair v) { std::memcpy(p, &v, sizeof v); }
 
+// The two float slots of a working-copy frame, widened exactly to doubles.
+inline DoublePair LoadFloatPair(const float* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  using FloatPair = float __attribute__((vector_size(8)));
+  FloatPair v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_convertvector(v, DoublePair);
+#else
+  return DoublePair{p[0], p[1]};
+#endif
+}
+
+// Stores both lanes as floats (rounded to nearest, as a scalar cast does).
+inline void StoreFloatPair(float* p, DoublePair v) {
+#if defined(__GNUC__) || defined(__clang__)
+  using FloatPair = float __attribute__((vector_size(8)));
+  const FloatPair f = __builtin_convertvector(v, FloatPair);
+  std::memcpy(p, &f, sizeof f);
+#else
+  p[0] = static_cast<float>(v[0]);
+  p[1] = static_cast<float>(v[1]);
+#endif
+}
+
 }  // namespace tarvel

@@ -16,8 +16,7 @@ void ShapeBlock(const GainPlan& plan, float* x, const std::uint16_t* envelope,
   if (channels == 2) {
     for (std::int64_t f = 0; f < count; ++f) {
       const double g = FrameGain(plan, envelope[f]);
-      x[2 * f] = TruncToSampleRange(static_cast<double>(x[2 * f]) * g);
-      x[2 * f + 1] = TruncToSampleRange(static_cast<double>(x[2 * f + 1]) * g);
+      StoreFloatPair(x + 2 * f, TruncToSampleRange(LoadFloatPair(x + 2 * f) * g));
     }
   } else {
     for (std::int64_t f = 0; f < count; ++f) {
@@ -28,6 +27,12 @@ void ShapeBlock(const GainPlan& plan, float* x, const std::uint16_t* envelope,
 }
 
 void ScaleBlock(double g, float* x, std::int64_t count, int channels) {
+  if (channels == 2) {
+    for (std::int64_t f = 0; f < count; ++f) {
+      StoreFloatPair(x + 2 * f, TruncToSampleRange(LoadFloatPair(x + 2 * f) * g));
+    }
+    return;
+  }
   for (std::int64_t f = 0; f < count; ++f) {
     for (int c = 0; c < channels; ++c) {
       x[2 * f + c] = TruncToSampleRange(static_cast<double>(x[2 * f + c]) * g);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/double_pair.h"
 #include "level/conversion_context.h"
 #include "level/pass_blocks.h"
 
@@ -22,6 +23,25 @@ inline float TruncToSampleRange(double y) {
   if (y < -kSampleFullScale) return -32767.0f;
   if (y != y) return 0.0f;
   return static_cast<float>(std::copysign(static_cast<double>(static_cast<std::int32_t>(y)), y));
+}
+
+// TruncToSampleRange of both lanes at once, bit for bit the same.
+inline DoublePair TruncToSampleRange(DoublePair y) {
+#if defined(__GNUC__) || defined(__clang__)
+  using Mask = long long __attribute__((vector_size(16)));
+  using IntPair = int __attribute__((vector_size(8)));
+  // Lanes out of int range give garbage here; the clamp below replaces them.
+  const DoublePair whole = __builtin_convertvector(__builtin_convertvector(y, IntPair), DoublePair);
+  const Mask sign = Mask{} + static_cast<long long>(0x8000000000000000ull);
+  const Mask bits = (reinterpret_cast<Mask>(whole) & ~sign) | (reinterpret_cast<Mask>(y) & sign);
+  DoublePair out = reinterpret_cast<DoublePair>(bits);
+  out = y != y ? DoublePair{} : out;
+  out = y < -kSampleFullScale ? DoublePair{} - kSampleFullScale : out;
+  out = y > kSampleFullScale ? DoublePair{} + kSampleFullScale : out;
+  return out;
+#else
+  return DoublePair{TruncToSampleRange(y[0]), TruncToSampleRange(y[1])};
+#endif
 }
 
 // y clamped to ±32767, fraction kept.

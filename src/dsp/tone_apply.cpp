@@ -72,10 +72,8 @@ void FilterStereo(const Biquad& low, const Biquad& high, double scale, float* x,
   PairState highState{MakePair(filters[0].high.s1, filters[1].high.s1),
                       MakePair(filters[0].high.s2, filters[1].high.s2)};
   for (std::int64_t f = 0; f < count; ++f) {
-    const Pair in = MakePair(x[2 * f], x[2 * f + 1]);
-    const Pair z = StepPair(high, highState, StepPair(low, lowState, in)) * scale;
-    x[2 * f] = TruncToSampleRange(z[0]);
-    x[2 * f + 1] = TruncToSampleRange(z[1]);
+    const Pair z = StepPair(high, highState, StepPair(low, lowState, LoadFloatPair(x + 2 * f))) * scale;
+    StoreFloatPair(x + 2 * f, TruncToSampleRange(z));
   }
   filters[0].low = {lowState.s1[0], lowState.s2[0]};
   filters[1].low = {lowState.s1[1], lowState.s2[1]};

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
+#include "dsp/sample_access.h"
 #include "store_fixture.h"
 
 namespace tarvel {
@@ -127,6 +130,22 @@ TEST(GainShape, PassMatchesDefinitionForBothModesAndChannelCounts) {
         << c.channels << " channels, mode " << static_cast<int>(c.mode);
     EXPECT_EQ(fx.ctx.unitsDone, static_cast<double>(kFrames) * c.channels);
   }
+}
+
+TEST(GainShape, PairWriteBackMatchesScalarBitForBit) {
+  const double values[] = {0.0, -0.0, 0.4, -0.4, 2.9, -2.9, 32766.99, 32767.0, 32767.5, -32767.5,
+                           -32768.0, 40000.0, -40000.0, 2147483648.0, -3e9, 1e300,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), std::nan("")};
+  for (double a : values) {
+    for (double b : {1.5, -0.0, std::nan("")}) {
+      float pair[2];
+      StoreFloatPair(pair, TruncToSampleRange(MakePair(a, b)));
+      const float scalar[2] = {TruncToSampleRange(a), TruncToSampleRange(b)};
+      EXPECT_EQ(std::memcmp(pair, scalar, sizeof pair), 0) << a << ", " << b;
+    }
+  }
+  EXPECT_EQ(TruncToSampleRange(std::nan("")), 0.0f);
 }
 
 TEST(GainShape, WriteBackTruncatesAndClamps) {
