@@ -9,34 +9,30 @@ namespace {
 double PositiveOrZero(double v) { return v > 0.0 ? v : 0.0; }
 
 // Frames [0, count) of one mapped block, both channels of a frame together:
-// each sample depends only on itself and its frame's envelope, so the order
-// does not change a single bit of the result.
-void ShapeBlock(const GainPlan& plan, float* x, const std::uint16_t* envelope,
-                std::int64_t count, int channels) {
+// each sample depends only on itself and its frame's gain, so the order
+// does not change a single bit of the result. `gain(f)` is the frame's gain.
+template <typename Gain>
+void ShapeFrames(Gain gain, float* x, std::int64_t count, int channels) {
   if (channels == 2) {
     for (std::int64_t f = 0; f < count; ++f) {
-      const double g = FrameGain(plan, envelope[f]);
-      StoreFloatPair(x + 2 * f, TruncToSampleRange(LoadFloatPair(x + 2 * f) * g));
+      StoreFloatPair(x + 2 * f, TruncToSampleRange(LoadFloatPair(x + 2 * f) * gain(f)));
     }
   } else {
     for (std::int64_t f = 0; f < count; ++f) {
-      const double g = FrameGain(plan, envelope[f]);
-      x[2 * f] = TruncToSampleRange(static_cast<double>(x[2 * f]) * g);
+      x[2 * f] = TruncToSampleRange(static_cast<double>(x[2 * f]) * gain(f));
     }
   }
 }
 
-void ScaleBlock(double g, float* x, std::int64_t count, int channels) {
-  if (channels == 2) {
-    for (std::int64_t f = 0; f < count; ++f) {
-      StoreFloatPair(x + 2 * f, TruncToSampleRange(LoadFloatPair(x + 2 * f) * g));
-    }
-    return;
-  }
-  for (std::int64_t f = 0; f < count; ++f) {
-    for (int c = 0; c < channels; ++c) {
-      x[2 * f + c] = TruncToSampleRange(static_cast<double>(x[2 * f + c]) * g);
-    }
+void ShapeBlock(const GainPlan& plan, float* x, const std::uint16_t* envelope, std::int64_t count,
+                int channels) {
+  if (plan.reduction) {
+    const double g = plan.flatGain;
+    ShapeFrames([g](std::int64_t) { return g; }, x, count, channels);
+  } else if (plan.mode == GainMode::Maximize) {
+    ShapeFrames([&](std::int64_t f) { return MaximizeGain(plan, envelope[f]); }, x, count, channels);
+  } else {
+    ShapeFrames([&](std::int64_t f) { return ApproachGain(plan, envelope[f]); }, x, count, channels);
   }
 }
 
@@ -73,12 +69,7 @@ int GainShape(GainMode mode, ConversionContext& ctx) {
     std::int64_t end = 0;
     if (MapBlock(ctx, areas, f, frames, end) != kDone) return kFailed;
     if (ctx.CheckAbort()) return kFailed;
-    float* x = ctx.store.WorkingCopyAt(f);
-    if (plan.reduction) {
-      ScaleBlock(plan.flatGain, x, end - f, channels);
-    } else {
-      ShapeBlock(plan, x, ctx.store.FrameEnvelopeAt(f), end - f, channels);
-    }
+    ShapeBlock(plan, ctx.store.WorkingCopyAt(f), ctx.store.FrameEnvelopeAt(f), end - f, channels);
     ctx.ReportProgress(static_cast<double>(end) * channels);
     f = end;
   }

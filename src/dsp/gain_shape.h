@@ -25,17 +25,19 @@ struct GainPlan {
 // a degenerate measurement) counts as 0, which has a fallback gain.
 GainPlan PlanGain(GainMode mode, const LevelFigures& figures);
 
-// The gain of a frame whose envelope value is e.
+// The gain of a frame whose envelope value is e, by mode (cap included).
+inline double MaximizeGain(const GainPlan& plan, std::uint16_t e) {
+  const double g = e == 0 ? plan.plain : 32767.0 / static_cast<double>(e);
+  return g < plan.cap ? g : plan.cap;
+}
+inline double ApproachGain(const GainPlan& plan, std::uint16_t e) {
+  const double envelope = e;
+  const double g = envelope * plan.plain > 32767.0 ? 32767.0 / envelope : plan.plain;
+  return g < plan.cap ? g : plan.cap;
+}
 inline double FrameGain(const GainPlan& plan, std::uint16_t e) {
   if (plan.reduction) return plan.flatGain;
-  const double envelope = e;
-  double g;
-  if (plan.mode == GainMode::Maximize) {
-    g = e == 0 ? plan.plain : 32767.0 / envelope;
-  } else {
-    g = envelope * plan.plain > 32767.0 ? 32767.0 / envelope : plan.plain;
-  }
-  return g < plan.cap ? g : plan.cap;
+  return plan.mode == GainMode::Maximize ? MaximizeGain(plan, e) : ApproachGain(plan, e);
 }
 
 // Selects the working copy and the frame envelope. Adds frames × channels
