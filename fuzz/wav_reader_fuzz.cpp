@@ -15,11 +15,13 @@
 
 namespace {
 
+// The script gives a folder it removes afterwards; libFuzzer may end the
+// process without running exit handlers.
 const std::filesystem::path& Scratch() {
   static const std::filesystem::path folder = [] {
+    if (const char* given = std::getenv("TARVEL_FUZZ_DIR")) return std::filesystem::path(given);
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvel-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] { std::filesystem::remove_all(Scratch()); });
     return std::filesystem::path(pattern);
   }();
   return folder;

@@ -45,6 +45,9 @@ wav 3 2 48000 32 18 64 >"$out/seeds/float48k.wav"
 printf 'RIFF\xff\xff\xff\xffWAVEdata\x04\x00\x00\x00abcd' >"$out/seeds/data-first.wav"
 
 echo "== fuzzing for ${seconds} s"
+scratch="$(mktemp -d /tmp/tarvel-fuzz.XXXXXX)"
+trap 'rm -rf "$scratch"' EXIT
+export TARVEL_FUZZ_DIR="$scratch"
 cd "$out"
 ./wav_reader_fuzz -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 corpus seeds
