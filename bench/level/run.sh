@@ -9,7 +9,7 @@
 # by ../shared/bench/make-corpus.sh. Peers (installed from Debian when
 # missing and run as root): sox --norm=-1 (peak normalisation),
 # normalize-audio (RMS loudness, on a copy of each file, since it works in
-# place), bs1770gain --apply (EBU R128 track gain). Every tool runs on one
+# place), bs1770gain --apply=1.0 --suffix=wav (EBU R128 track gain, WAV out). Every tool runs on one
 # core (taskset -c 0 when present), one file after another; each is run
 # N times (default 3), alternating, and the median wall time is reported
 # as seconds of audio per wall second ("x real time").
@@ -53,8 +53,7 @@ command -v taskset >/dev/null && PIN=(taskset -c 0)
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-AUDIO=0
-for f in "${FILES[@]}"; do AUDIO=$(echo "$AUDIO + $(soxi -D "$f")" | bc -l); done
+AUDIO=$(for f in "${FILES[@]}"; do soxi -D "$f"; done | awk '{s += $1} END {print s}')
 
 run_ours()      { "${PIN[@]}" "$OURS" "$WORK/ours" "${FILES[@]}" > "$WORK/ours.log"; }
 run_sox()       { mkdir -p "$WORK/sox"; for f in "${FILES[@]}"; do
@@ -62,7 +61,7 @@ run_sox()       { mkdir -p "$WORK/sox"; for f in "${FILES[@]}"; do
 run_normalize() { mkdir -p "$WORK/norm"; for f in "${FILES[@]}"; do
                       cp "$f" "$WORK/norm/x.wav"; "${PIN[@]}" normalize-audio -q "$WORK/norm/x.wav"; done; }
 run_bs1770gain() { for f in "${FILES[@]}"; do
-                      "${PIN[@]}" bs1770gain -q --apply=1.0 -o "$WORK/bs" "$f" > /dev/null; done; }
+                      "${PIN[@]}" bs1770gain --quiet --apply=1.0 --suffix=wav -o "$WORK/bs" "$f" > /dev/null; done; }
 
 TOOLS=(ours sox normalize bs1770gain)
 declare -A TIMES
@@ -72,7 +71,7 @@ for ((r = 0; r < RUNS; r++)); do
         start=$(date +%s.%N)
         "run_$t"
         end=$(date +%s.%N)
-        TIMES[$t]+="$(echo "$end - $start" | bc -l) "
+        TIMES[$t]+="$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}') "
     done
 done
 
@@ -84,7 +83,7 @@ for t in "${TOOLS[@]}"; do
     med=$(printf '%s\n' "${all[@]}" | median)
     min=$(printf '%s\n' "${all[@]}" | sort -g | head -1)
     max=$(printf '%s\n' "${all[@]}" | sort -g | tail -1)
-    printf '%-12s %10.3f %10.3f %10.3f %12.0f\n' "$t" "$min" "$med" "$max" "$(echo "$AUDIO / $med" | bc -l)"
+    printf '%-12s %10.3f %10.3f %10.3f %12.0f\n' "$t" "$min" "$med" "$max" "$(awk -v a="$AUDIO" -v m="$med" 'BEGIN {print a / m}')"
 done
 echo
 echo "ours, last run:"

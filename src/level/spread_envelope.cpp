@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "level/pass_blocks.h"
 
 namespace tarvel {
@@ -41,12 +45,43 @@ class Envelopes {
   std::uint16_t* t_ = nullptr;
 };
 
+#if defined(__SSE2__)
+// Frames a and a + 1 against the ramp h − slope·distance (distance of each
+// frame in `distance`, lower frame first): when `source` lies below it at
+// both, writes both truncated ramp values into `target` and returns true.
+// The same double operations as one frame at a time, two lanes wide.
+inline bool RampPair(const std::uint16_t* source, std::uint16_t* target, __m128d distance, __m128d h,
+                     __m128d slope) {
+  std::uint32_t pair;
+  std::memcpy(&pair, source, sizeof pair);
+  const __m128d current = _mm_cvtepi32_pd(_mm_unpacklo_epi16(_mm_cvtsi32_si128(static_cast<int>(pair)),
+                                                            _mm_setzero_si128()));
+  const __m128d v = _mm_sub_pd(h, _mm_mul_pd(slope, distance));
+  if (_mm_movemask_pd(_mm_cmplt_pd(current, v)) != 3) return false;
+  // 0 < v ≤ 65535: the low halves of the two truncated values.
+  const __m128i whole = _mm_shufflelo_epi16(_mm_cvttpd_epi32(v), _MM_SHUFFLE(3, 1, 2, 0));
+  const auto out = static_cast<std::uint32_t>(_mm_cvtsi128_si32(whole));
+  std::memcpy(target, &out, sizeof out);
+  return true;
+}
+#endif
+
 // Walks back from the maximum h at frame i while T lies below the ramp.
 int BackwardRamp(Envelopes& env, std::int64_t i, double h, double slope) {
   std::int64_t j = i - 1;
   while (j >= 0) {
     if (env.Reach(j) != kDone) return kFailed;
     const std::int64_t stop = env.Start();
+#if defined(__SSE2__)
+    const __m128d hv = _mm_set1_pd(h);
+    const __m128d sv = _mm_set1_pd(slope);
+    const __m128d two = _mm_set1_pd(2.0);
+    __m128d distance = _mm_set_pd(static_cast<double>(i - j), static_cast<double>(i - j + 1));
+    while (j - 1 >= stop && RampPair(&env.T(j - 1), &env.T(j - 1), distance, hv, sv)) {
+      j -= 2;
+      distance = _mm_add_pd(distance, two);
+    }
+#endif
     for (; j >= stop; --j) {
       const double v = h - slope * static_cast<double>(i - j);
       std::uint16_t& t = env.T(j);
@@ -65,6 +100,16 @@ int ForwardRamp(Envelopes& env, std::int64_t i, double h, double slope, std::int
   while (k < n) {
     if (env.Reach(k) != kDone) return kFailed;
     const std::int64_t stop = std::min(env.End(), n);
+#if defined(__SSE2__)
+    const __m128d hv = _mm_set1_pd(h);
+    const __m128d sv = _mm_set1_pd(slope);
+    const __m128d two = _mm_set1_pd(2.0);
+    __m128d distance = _mm_set_pd(static_cast<double>(k + 1 - i), static_cast<double>(k - i));
+    while (k + 1 < stop && RampPair(&env.E(k), &env.T(k), distance, hv, sv)) {
+      k += 2;
+      distance = _mm_add_pd(distance, two);
+    }
+#endif
     for (; k < stop; ++k) {
       const double v = h - slope * static_cast<double>(k - i);
       if (!(env.E(k) < v)) return kDone;
