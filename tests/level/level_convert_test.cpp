@@ -13,52 +13,17 @@
 #include "level/measure_level.h"
 #include "level/spread_envelope.h"
 #include "level/working_copy.h"
+#include "conversion_helpers.h"
 #include "store_fixture.h"
 
 namespace tarvel {
 namespace {
 
 using testing::Backing;
+using testing::Convert;
+using testing::LevelOf;
+using testing::Outcome;
 using testing::StoreFixture;
-
-struct Outcome {
-  int code = kFailed;
-  std::vector<std::int16_t> raw;
-  ConversionResult result;
-  double unitsDone = 0.0;
-};
-
-Outcome Convert(const std::vector<std::int16_t>& samples, int channels, double targetDb,
-                Backing backing, ConversionOptions options = {}) {
-  const auto frames = static_cast<std::int64_t>(samples.size() / channels);
-  StoreFixture fx(channels, frames, backing);
-  testing::WriteRaw(fx.store, samples);
-  fx.ctx.options = options;
-  fx.state.conversionRunning = true;
-  ConversionJob job{targetDb};
-  Outcome out;
-  out.code = LevelConvert(job, fx.ctx);
-  EXPECT_EQ(job.result, out.code);
-  EXPECT_FALSE(fx.state.conversionRunning.load());
-  if (out.code == kDone) {
-    EXPECT_EQ(fx.state.progressPercent.load(), 100);
-    out.raw = testing::ReadRaw(fx.store);
-  }
-  out.result = fx.result;
-  out.unitsDone = fx.ctx.unitsDone;
-  return out;
-}
-
-// The level of 16-bit samples as the measurement sees it.
-double LevelOf(const std::vector<std::int16_t>& samples, int channels) {
-  const auto frames = static_cast<std::int64_t>(samples.size() / channels);
-  StoreFixture fx(channels, frames, Backing::Memory);
-  testing::WriteRaw(fx.store, samples);
-  fx.ctx.totalUnits = 1.0;
-  EXPECT_EQ(ToWorkingCopy(fx.ctx), kDone);
-  EXPECT_EQ(MeasureLevel(0, fx.ctx), kDone);
-  return AmplitudeToDb(fx.ctx.figures.levelAmplitude);
-}
 
 // The level after the first iteration alone (no repair, no tone control).
 double LevelAfterFirstGain(const std::vector<std::int16_t>& samples, int channels) {
@@ -157,24 +122,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Material{"OneFrame", 2, 1, 0.5, false, false},
                       Material{"Empty", 1, 0, 0.5, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The 3-second window, the envelope ramps and every pass cross the first
-// window boundary of the store.
-TEST(LevelConvert, MemoryAndFilesGiveTheSameBytesAndTexts) {
-  const std::int64_t n = 4194304 + 150000;
-  const auto samples = testing::MusicLike(2, n, 17, 0.6, true);
-  const Outcome memory = Convert(samples, 2, 89.0, Backing::Memory);
-  const Outcome files = Convert(samples, 2, 89.0, Backing::Files);
-  ASSERT_EQ(memory.code, kDone);
-  ASSERT_EQ(files.code, kDone);
-  EXPECT_TRUE(memory.raw == files.raw);
-  for (auto text : {&ConversionResult::inputLevel, &ConversionResult::outputLevel, &ConversionResult::distortion,
-                    &ConversionResult::repair, &ConversionResult::lowGain, &ConversionResult::highGain}) {
-    EXPECT_EQ(memory.result.*text, files.result.*text);
-  }
-  EXPECT_EQ(memory.result.display.afterMax, files.result.display.afterMax);
-  EXPECT_EQ(memory.result.display.beforeMin, files.result.display.beforeMin);
-}
 
 // Abort at different points of the conversion: each pass must stop with the
 // abort text, and the driver must release the store and leave the graphs.
