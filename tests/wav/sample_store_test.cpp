@@ -72,13 +72,15 @@ TEST(SampleStoreMode, MemoryModeAddressesEveryFrameWithoutMapping) {
 }
 
 TEST(SampleStoreMode, WorkingCopyOf4GiBOrMoreIsAlwaysFileBacked) {
+  // The mode outlives a failed allocation, so a folder in the way of the
+  // first temporary file shows the choice without gigabytes of disk.
   TempDir dir;
+  std::filesystem::create_directory(dir / kTempFrameEnvelope);
   JobState state;
   SampleStore store(Roomy(dir));
   ShapeStore(store, 536870911, 1);  // (frames + 1) * 8 = 4 GiB exactly
-  ASSERT_EQ(store.AllocateStore(state), kDone);
+  EXPECT_EQ(store.AllocateStore(state), kFailed);
   EXPECT_EQ(store.Mode(), StoreMode::FileBacked);
-  EXPECT_EQ(FileSize(dir / kTempWorkingCopy), 4294967296ull);
 }
 
 TEST(SampleStoreMode, FailedAllocationFallsBackToFiles) {

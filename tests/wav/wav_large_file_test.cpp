@@ -26,8 +26,22 @@ void WriteAt(const std::filesystem::path& path, std::uint64_t offset, const Byte
   ::close(fd);
 }
 
+// Beside the build rather than in the temp folder, which may live in memory.
+class LocalDir {
+ public:
+  LocalDir() : path_(std::filesystem::current_path() / ("wav-large-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~LocalDir() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 TEST(WavLargeFile, ReadsAndWritesOver2GiBOfStereoThroughWindowsPast4GiB) {
-  TempDir dir;
+  LocalDir dir;
   constexpr std::uint32_t kDataSize = 0x80000000u + 4 * 1000 + 3;  // odd: a partial frame and a pad byte
   constexpr std::uint64_t kFrames = kDataSize / 4;
   constexpr std::uint64_t kLastWindow = 536870912;  // 2^29 frames: working copy at 4 GiB
