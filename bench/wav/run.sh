@@ -52,7 +52,7 @@ if [ -x /usr/bin/time ]; then
   rss=$(TARVEL_MEMORY_LIMIT=$((1 << 40)) /usr/bin/time -v "$tool" "$work/in.wav" "$work/out-mem.wav" "$work" 2>&1 >/dev/null |
     awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}')
   store=$((data + 2 * (data / 4 + 1) * 2 + (data / 4 + 1) * 8))
-  echo "in-memory peak RSS ${rss} KiB; store ${store} bytes ($((store / 1024)) KiB); over the store $((rss - store / 1024)) KiB"
+  echo "in-memory peak RSS $((rss / 1024)) MiB; allowed: the store's $((store >> 20)) MiB + 20 MiB = $(((store >> 20) + 20)) MiB"
 else
   echo "install the Debian package 'time' for the peak-memory figure"
 fi

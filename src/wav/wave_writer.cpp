@@ -32,10 +32,12 @@ bool WriteAll(PartFile& out, const std::array<std::uint8_t, N>& bytes) {
 // The header goes out in the pieces a chunk writer would write, so that a
 // short write names the step it stopped in.
 int WriteHeader(PartFile& out, JobState& state, const SampleStore& store) {
-  const std::uint32_t pad = store.dataSize & 1u;
+  const std::uint64_t riffSize = 38ull + store.dataSize + (store.dataSize & 1u);
   std::array<std::uint8_t, 12> riff{};
   PutId(&riff[0], "RIFF");
-  PutU32(&riff[4], 38 + store.dataSize + pad);
+  // Data within 38 bytes of 4 GiB would wrap the size to a tiny number that
+  // hides every chunk; the largest size keeps them reachable.
+  PutU32(&riff[4], static_cast<std::uint32_t>(std::min<std::uint64_t>(riffSize, 0xFFFFFFFFull)));
   PutId(&riff[8], "WAVE");
   if (!WriteAll(out, riff)) return Fail(state, "保存ファイルがWAVではありません(ディスク容量不足？)");
 
