@@ -2,6 +2,10 @@
 
 #include "level/pass_blocks.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvel {
 namespace {
 
@@ -9,14 +13,44 @@ constexpr AreaSelection kAreas{.workingCopy = true, .rawFrames = true};
 
 template <int C>
 void RawToWorking(const std::int16_t* raw, float* working, std::int64_t n) {
-  for (std::int64_t i = 0; i < n; ++i) {
+  std::int64_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (C == 2) {
+    // Four stereo frames: eight samples, sign-extended, converted exactly.
+    for (; i + 4 <= n; i += 4) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 2 * i));
+      const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(s, s), 16);
+      const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(s, s), 16);
+      _mm_storeu_ps(working + 2 * i, _mm_cvtepi32_ps(low));
+      _mm_storeu_ps(working + 2 * i + 4, _mm_cvtepi32_ps(high));
+    }
+  }
+#endif
+  for (; i < n; ++i) {
     for (int c = 0; c < C; ++c) working[2 * i + c] = static_cast<float>(raw[C * i + c]);
   }
 }
 
 template <int C>
 void WorkingToRaw(const float* working, std::int16_t* raw, std::int64_t n) {
-  for (std::int64_t i = 0; i < n; ++i) {
+  std::int64_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (C == 2) {
+    // Clamped to ±32767 first, so truncation and packing cannot overflow;
+    // a NaN lane becomes 0 as in SampleFromWorking.
+    const __m128 top = _mm_set1_ps(32767.0f);
+    const __m128 bottom = _mm_set1_ps(-32767.0f);
+    for (; i + 4 <= n; i += 4) {
+      __m128 a = _mm_loadu_ps(working + 2 * i);
+      __m128 b = _mm_loadu_ps(working + 2 * i + 4);
+      a = _mm_and_ps(_mm_cmpord_ps(a, a), _mm_max_ps(_mm_min_ps(a, top), bottom));
+      b = _mm_and_ps(_mm_cmpord_ps(b, b), _mm_max_ps(_mm_min_ps(b, top), bottom));
+      const __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + 2 * i), packed);
+    }
+  }
+#endif
+  for (; i < n; ++i) {
     for (int c = 0; c < C; ++c) raw[C * i + c] = SampleFromWorking(working[2 * i + c]);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "store_fixture.h"
 
 namespace tarvel {
@@ -23,6 +25,31 @@ TEST(FromWorkingCopy, TruncatesAndClampsNeverToMinus32768) {
 }
 
 class WorkingCopyModes : public ::testing::TestWithParam<Backing> {};
+
+// The same rule through the pass, for every channel count and position in
+// a block (the stereo loop converts four frames at a time).
+TEST_P(WorkingCopyModes, FromWorkingCopyAppliesTheRuleEverywhere) {
+  const std::vector<float> values = {32767.0f, 32767.5f, 40000.0f, -32767.0f, -32767.5f, -40000.0f,
+                                     -32768.0f, 1.9f, -1.9f, 0.5f, -0.0f, 1e30f, -1e30f, 123.99f,
+                                     std::numeric_limits<float>::quiet_NaN(), -7.0f, 3.0f};
+  for (int channels : {1, 2}) {
+    const auto frames = static_cast<std::int64_t>(values.size());
+    StoreFixture fx(channels, frames, GetParam());
+    std::vector<float> slots(2 * frames, 0.0f);
+    for (std::int64_t f = 0; f < frames; ++f) {
+      for (int c = 0; c < channels; ++c) slots[2 * f + c] = values[(f + 5 * c) % frames];
+    }
+    testing::WriteWorking(fx.store, slots);
+    fx.ctx.totalUnits = 1.0;
+    ASSERT_EQ(FromWorkingCopy(fx.ctx), kDone);
+    const auto raw = testing::ReadRaw(fx.store);
+    for (std::int64_t f = 0; f < frames; ++f) {
+      for (int c = 0; c < channels; ++c) {
+        EXPECT_EQ(raw[f * channels + c], SampleFromWorking(slots[2 * f + c])) << f << " " << c;
+      }
+    }
+  }
+}
 
 TEST_P(WorkingCopyModes, RoundTripChangesOnlyMinus32768) {
   for (int channels : {1, 2}) {
