@@ -60,7 +60,8 @@ int FlatRun(ChannelView& view, std::int64_t s, std::int64_t limit, double v, std
   count = 0;
   for (std::int64_t j = s; j < limit; ++j) {
     if (view.Ensure(j) != kDone) return kFailed;
-    if (std::fabs(static_cast<double>(view[j]) - v) > kClipFlatness) break;
+    // Written so that a NaN, which is not within any tolerance, ends the run.
+    if (!(std::fabs(static_cast<double>(view[j]) - v) <= kClipFlatness)) break;
     ++count;
   }
   return kDone;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -89,6 +90,8 @@ std::vector<RunCase> RunCases() {
     for (int j = 0; j < 5; ++j) x[25 + flat + j] = ramp[4 - j];
     return x;
   };
+  std::vector<float> withNan(100, 0.0f);
+  withNan[20] = std::nanf("");
   std::vector<float> fromStart(100, 0.0f);
   for (int f = 0; f < 12; ++f) fromStart[f] = 32767.0f;
   for (int j = 0; j < 5; ++j) fromStart[12 + j] = 25000.0f - 5000.0f * j;
@@ -99,6 +102,8 @@ std::vector<RunCase> RunCases() {
       // approach slope: counted, left alone.
       {"no approach slope", fromStart, "7.0000", false},
       {"eleven frames", std::vector<float>(11, 32767.0f), "", false},
+      // A NaN is within no tolerance: no run, nothing counted or touched.
+      {"a NaN sample", withNan, "", false},
   };
 }
 
@@ -110,7 +115,9 @@ TEST(ClipRecover, RunDetectionAndShare) {
     testing::WriteWorking(fx.store, Mono(c.signal));
     ASSERT_EQ(ClipRecover(fx.ctx), kDone) << c.name;
     EXPECT_EQ(fx.ctx.result.repair, c.text) << c.name;
-    EXPECT_EQ(testing::ReadWorking(fx.store) != Mono(c.signal), c.changed) << c.name;
+    const std::vector<float> out = testing::ReadWorking(fx.store);
+    const std::vector<float> in = Mono(c.signal);
+    EXPECT_EQ(std::memcmp(out.data(), in.data(), in.size() * sizeof(float)) != 0, c.changed) << c.name;
   }
 }
 
