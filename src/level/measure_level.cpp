@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "level/frame_scan.h"
@@ -93,6 +94,22 @@ int LaggingSamples(ConversionContext& ctx, std::int64_t from, std::int64_t& to, 
   return MapFrame(ctx, kAreas, from);
 }
 
+// Blocks found to hold other than small whole numbers, so that the frames
+// W back need no second look when the sliding sum reaches them.
+class FractionalBlocks {
+ public:
+  void Add(std::int64_t first, std::int64_t end) { blocks_.emplace_back(first, end); }
+  // Whether [first, end) avoids every recorded block; `first` only grows.
+  bool NoneIn(std::int64_t first, std::int64_t end) {
+    while (next_ < blocks_.size() && blocks_[next_].second <= first) ++next_;
+    return next_ == blocks_.size() || blocks_[next_].first >= end;
+  }
+
+ private:
+  std::vector<std::pair<std::int64_t, std::int64_t>> blocks_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
 std::int64_t MeasureWindowFrames(std::uint32_t sampleRate, std::int64_t frameCount) {
@@ -109,6 +126,7 @@ int MeasureLevel(int iteration, ConversionContext& ctx) {
   float peak = 0.0f;
   Buckets buckets(ctx, iteration, frames);
   std::vector<float> lagCopy;
+  FractionalBlocks fractional;
   ctx.figures.measuredPeak = 0.0;
 
   ctx.store.InvalidateWindows();
@@ -125,8 +143,11 @@ int MeasureLevel(int iteration, ConversionContext& ctx) {
     const std::int64_t n = end - f;
     ScanFrames(x, ctx.store.FrameEnvelopeAt(f), n, channels, peak);
     buckets.Add(x, f, n, channels);
-    SlideBlock(sum, x, nullptr, filling, channels);
-    SlideBlock(sum, x + 2 * filling, lagging, n - filling, channels);
+    const bool whole = WholeSamples(x, n, channels);
+    if (!whole) fractional.Add(f, end);
+    const bool lagWhole = fractional.NoneIn(f + filling - w, end - w);
+    SlideBlock(sum, x, nullptr, filling, channels, whole);
+    SlideBlock(sum, x + 2 * filling, lagging, n - filling, channels, whole && lagWhole);
     ctx.figures.measuredPeak = peak;
     ctx.ReportProgress(static_cast<double>(end - 1));
     if (ctx.CheckAbort()) return kFailed;

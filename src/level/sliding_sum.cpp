@@ -23,8 +23,7 @@ inline bool IsSmallWhole(float x) {
   return static_cast<float>(static_cast<std::int32_t>(x)) == x;
 }
 
-// Whether the used slots of n frames all hold whole numbers of magnitude at
-// most 65536. A separate sweep so that it vectorises and stays off the chain.
+// A separate sweep, four slots at a time, off the chain.
 template <int C>
 bool AllSmallWhole(const float* p, std::int64_t n) {
   std::int64_t i = 0;
@@ -83,11 +82,9 @@ inline double Step(const float* cur, const float* lag, std::int64_t k) {
 
 // The same chain where every value is exact: then sums may be grouped
 // freely, so the chain advances two samples per addition and the largest
-// value is taken over both intermediate sums. Returns false, leaving `s`
-// alone, when a value of the block is not a small whole number.
+// value is taken over both intermediate sums.
 template <int C, bool Lagging>
-bool ChainWhole(SlidingSum& s, const float* cur, const float* lag, std::int64_t n) {
-  if (!AllSmallWhole<C>(cur, n) || (Lagging && !AllSmallWhole<C>(lag, n))) return false;
+void ChainWhole(SlidingSum& s, const float* cur, const float* lag, std::int64_t n) {
   double r = s.sum;
   double m = s.largest;
   // Slot index of the k-th sample in channel order.
@@ -108,34 +105,37 @@ bool ChainWhole(SlidingSum& s, const float* cur, const float* lag, std::int64_t 
   }
   s.sum = r;
   s.largest = m;
-  return true;
 }
 
 template <int C, bool Lagging>
-void Chain(SlidingSum& s, const float* cur, const float* lag, std::int64_t n) {
-  const bool wholeSum = n <= kMaxWholeBlock && s.sum == std::trunc(s.sum) && std::fabs(s.sum) <= kSumLimit;
-  if (wholeSum && ChainWhole<C, Lagging>(s, cur, lag, n)) return;
-  ChainDouble<C, Lagging>(s, cur, lag, n);
+void Chain(SlidingSum& s, const float* cur, const float* lag, std::int64_t n, bool whole) {
+  const bool exact =
+      whole && n <= kMaxWholeBlock && s.sum == std::trunc(s.sum) && std::fabs(s.sum) <= kSumLimit;
+  exact ? ChainWhole<C, Lagging>(s, cur, lag, n) : ChainDouble<C, Lagging>(s, cur, lag, n);
 }
 
 template <int C>
-void Slide(SlidingSum& s, const float* cur, const float* lag, std::int64_t n) {
+void Slide(SlidingSum& s, const float* cur, const float* lag, std::int64_t n, bool whole) {
   if (lag == nullptr) {
-    Chain<C, false>(s, cur, lag, n);
+    Chain<C, false>(s, cur, lag, n, whole);
   } else {
-    Chain<C, true>(s, cur, lag, n);
+    Chain<C, true>(s, cur, lag, n, whole);
   }
 }
 
 }  // namespace
 
 void SlideBlock(SlidingSum& s, const float* current, const float* lagging, std::int64_t n,
-                int channels) {
+                int channels, bool whole) {
   if (channels == 1) {
-    Slide<1>(s, current, lagging, n);
+    Slide<1>(s, current, lagging, n, whole);
   } else {
-    Slide<2>(s, current, lagging, n);
+    Slide<2>(s, current, lagging, n, whole);
   }
+}
+
+bool WholeSamples(const float* x, std::int64_t n, int channels) {
+  return channels == 1 ? AllSmallWhole<1>(x, n) : AllSmallWhole<2>(x, n);
 }
 
 }  // namespace tarvel
