@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,10 +14,13 @@ MappedFile::~MappedFile() { Close(); }
 
 bool MappedFile::Create(const std::filesystem::path& path) {
   Close();
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  // Another store using the same folder would corrupt our samples.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // Locked before it is truncated: a store of another process using the
+  // same folder keeps its samples, and this one fails instead.
+  struct stat info {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0 ||
+      (info.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
     ::close(fd);
     return false;
   }

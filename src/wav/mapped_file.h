@@ -16,7 +16,7 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   // Creates the file anew (an old one is truncated) for this process's
-  // exclusive use. False when it cannot be created or is in use.
+  // exclusive use. False when it cannot be created or another store holds it.
   bool Create(const std::filesystem::path& path);
   // Extends the file to `size` bytes without writing them, reserving the
   // disk blocks where the file system can.

@@ -142,6 +142,7 @@ TEST(SampleStoreFiles, SecondStoreInTheSameFolderIsRefused) {
   ASSERT_EQ(first.AllocateStore(state), kDone);
   EXPECT_EQ(second.AllocateStore(state), kFailed);
   EXPECT_EQ(state.status.Get(), "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗");
+  EXPECT_EQ(std::filesystem::file_size(dir / kTempFrameEnvelope), 202u);  // not truncated
 }
 
 // Each step of creating the temporary files, made to fail on its own: a
