@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
-#include <regex>
 
 #include "support/test_support.h"
 
@@ -30,6 +30,16 @@ FileList ScanRoot(const fs::path& root) {
   list.inputFolder = root;
   EXPECT_EQ(ScanFolder(list, root, "*.wav"), 0);
   return list;
+}
+
+// "yyyy/mm/dd hh:mm"
+bool LooksLikeTime(const std::string& text) {
+  const std::string shape = "dddd/dd/dd dd:dd";
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i]) return false;
+  }
+  return true;
 }
 
 const std::string kSep(1, static_cast<char>(fs::path::preferred_separator));
@@ -97,8 +107,7 @@ TEST(FolderScan, LengthCellCountsEveryFileAsCdStereo) {
   const FileList list = ScanRoot(dir.path());
   ASSERT_EQ(list.RowCount(), 1);
   EXPECT_EQ(list.rows[0].cells[kColLength], "0:01:00");
-  EXPECT_TRUE(std::regex_match(list.rows[0].cells[kColInputTime],
-                               std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d)")));
+  EXPECT_TRUE(LooksLikeTime(list.rows[0].cells[kColInputTime])) << list.rows[0].cells[kColInputTime];
   EXPECT_EQ(list.rows[0].cells[kColInputTime], LocalTimeText(fs::last_write_time(dir / "mono.wav")));
 }
 
