@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QSlider>
 #include <QTableView>
 
@@ -22,6 +23,10 @@
 #include "app/path_text.h"
 #include "app/player_seam.h"
 #include "level/conversion_context.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace tarvel {
 namespace {
@@ -75,6 +80,7 @@ void MainDlg::ConnectControls() {
       if (!exchanging_) UpdateData(true);
     });
   }
+  ConnectMediaKeys();
   connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { listOps_->OnHeaderClicked(column); });
   connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -82,14 +88,58 @@ void MainDlg::ConnectControls() {
   });
 }
 
-void MainDlg::OnInitDialog() {
-  // Where the window system has no system menu, the About item sits in the
+// Next track, stop and previous track reach skip, stop and back, unless a
+// transport handler is running or an earlier key's command is still being
+// handled (its handler pumps events).
+void MainDlg::ConnectMediaKeys() {
+  const std::pair<Qt::Key, std::function<void()> MainHooks::*> keys[] = {
+      {Qt::Key_MediaNext, &MainHooks::onPlaySkip},
+      {Qt::Key_MediaStop, &MainHooks::onPlayStop},
+      {Qt::Key_MediaPrevious, &MainHooks::onPlayBack},
+  };
+  for (const auto& [key, hook] : keys) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, hook = hook] {
+      if (mediaKeyGuard_ || player_->TransportBusy()) return;
+      mediaKeyGuard_ = true;
+      Call(hooks_.*hook);
+      mediaKeyGuard_ = false;
+    });
+  }
+}
+
+void MainDlg::AddAboutItem() {
+  const QString text = QStringLiteral("バージョン情報 Tarvel(&A)...");
+#ifdef Q_OS_WIN
+  if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kAboutCommand, reinterpret_cast<const wchar_t*>(text.utf16()));
+  }
+#endif
+  // Where the window system has no system menu, the item sits in the
   // window's context menu.
-  auto* about = new QAction(QStringLiteral("バージョン情報 Tarvel(&A)..."), this);
+  auto* about = new QAction(text, this);
   about->setObjectName(QStringLiteral("about"));
   connect(about, &QAction::triggered, this, &MainDlg::ShowAbout);
   addAction(about);
   setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+bool MainDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+#ifdef Q_OS_WIN
+  const MSG* msg = static_cast<const MSG*>(message);
+  if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == kAboutCommand) {
+    ShowAbout();
+    *result = 0;
+    return true;
+  }
+#endif
+  return QDialog::nativeEvent(eventType, message, result);
+}
+
+void MainDlg::OnInitDialog() {
+  AddAboutItem();
   setWindowIcon(MakeIcon(128));
 
   busy_->ShowBusy(QStringLiteral("起動中"));

@@ -98,12 +98,15 @@ class MainDlg : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
   void done(int result) override;
 
  private:
   void CreateControls();
   void CreateList(QWidget* host);
   void ConnectControls();
+  void ConnectMediaKeys();
+  void AddAboutItem();
   void OnBnClickedCancel();
 
   MainServices services_;
@@ -114,6 +117,8 @@ class MainDlg : public QDialog {
   std::array<QString, kStatusCount> status_;
   bool exchanging_ = false;
   bool closing_ = false;
+  bool mediaKeyGuard_ = false;
+  static constexpr unsigned kAboutCommand = 16;  // system menu command
 
   std::map<int, QWidget*> controls_;
   QTableView* table_ = nullptr;

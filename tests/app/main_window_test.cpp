@@ -290,6 +290,26 @@ class MainWindowTest : public QObject {
     QCOMPARE(calls, (QStringList{"batch", "slider", "blink"}));
   }
 
+  void mediaKeysReachTheTransportOnce() {
+    Window w(kProgram);
+    QStringList calls;
+    w.dlg->Hooks().onPlaySkip = [&] {
+      calls << "skip";
+      // A handler that pumps events: a second key is not translated now.
+      if (calls.size() < 3) QTest::keyClick(w.dlg.get(), Qt::Key_MediaNext);
+    };
+    w.dlg->Hooks().onPlayStop = [&] { calls << "stop"; };
+    w.dlg->Hooks().onPlayBack = [&] { calls << "back"; };
+    w.dlg->OnInitDialog();
+    w.dlg->show();
+    QApplication::setActiveWindow(w.dlg.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
+    for (Qt::Key key : {Qt::Key_MediaNext, Qt::Key_MediaStop, Qt::Key_MediaPrevious}) {
+      QTest::keyClick(w.dlg.get(), key);
+    }
+    QCOMPARE(calls, (QStringList{"skip", "stop", "back"}));
+  }
+
   void pumpWakesFromAnotherThread() {
     QtPump pump;
     std::atomic<bool> done{false};
