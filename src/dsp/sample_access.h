@@ -30,15 +30,15 @@ inline DoublePair TruncToSampleRange(DoublePair y) {
 #if defined(__GNUC__) || defined(__clang__)
   using Mask = long long __attribute__((vector_size(16)));
   using IntPair = int __attribute__((vector_size(8)));
-  // Lanes out of int range give garbage here; the clamp below replaces them.
-  const DoublePair whole = __builtin_convertvector(__builtin_convertvector(y, IntPair), DoublePair);
+  // Clamp first (a NaN becomes 0), so the int conversion only ever sees
+  // values it can hold; then truncate and give back the sign (−0 stays −0).
+  DoublePair c = y > kSampleFullScale ? DoublePair{} + kSampleFullScale : y;
+  c = y < -kSampleFullScale ? DoublePair{} - kSampleFullScale : c;
+  c = y != y ? DoublePair{} : c;
+  const DoublePair whole = __builtin_convertvector(__builtin_convertvector(c, IntPair), DoublePair);
   const Mask sign = Mask{} + static_cast<long long>(0x8000000000000000ull);
-  const Mask bits = (reinterpret_cast<Mask>(whole) & ~sign) | (reinterpret_cast<Mask>(y) & sign);
-  DoublePair out = reinterpret_cast<DoublePair>(bits);
-  out = y != y ? DoublePair{} : out;
-  out = y < -kSampleFullScale ? DoublePair{} - kSampleFullScale : out;
-  out = y > kSampleFullScale ? DoublePair{} + kSampleFullScale : out;
-  return out;
+  const Mask bits = (reinterpret_cast<Mask>(whole) & ~sign) | (reinterpret_cast<Mask>(c) & sign);
+  return reinterpret_cast<DoublePair>(bits);
 #else
   return DoublePair{TruncToSampleRange(y[0]), TruncToSampleRange(y[1])};
 #endif
