@@ -112,14 +112,14 @@ void Paint(QPainter& p, int resource, double s) {
     case 139: TrackSign(p, s, false); break;
     case 145:
       Folder(p, s);
-      Arrow(p, s, s * 0.55, s * 0.98, s * 0.22);
+      Arrow(p, s, s * 0.55, s * 0.98, s * 0.62);  // leaving through the side
       break;
     case 146:
       p.save();
       p.translate(s * 0.24, 0);
       Folder(p, s);
       p.restore();
-      Arrow(p, s, s * 0.02, s * 0.52, s * 0.22);
+      Arrow(p, s, s * 0.02, s * 0.50, s * 0.62);  // entering through the side
       break;
     case 148: p.fillRect(QRectF(m * 1.2, m * 1.2, s - 2.4 * m, s - 2.4 * m), kGreen); break;
     case 175: CirclingArrows(p, s); break;
