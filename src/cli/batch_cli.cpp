@@ -139,6 +139,7 @@ int RunBatchCli(int argc, char** argv) {
   ScanFolder(list, list.inputFolder, "*.wav");
   RefreshOutputTimes(list);
 
+  HoldInterrupts();
   Lanes lanes;
   if (!MakeLanes(options, lanes, std::cerr)) return kExitUsage;
   const std::atomic<int>& interrupted = InstallInterruptHandler(lanes.folders);

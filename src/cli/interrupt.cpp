@@ -25,7 +25,20 @@ extern "C" void OnInterrupt(int) {
   ::_exit(1);
 }
 
+sigset_t InterruptSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
 }  // namespace
+
+void HoldInterrupts() {
+  const sigset_t set = InterruptSignals();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
 
 const std::atomic<int>& InstallInterruptHandler(const std::vector<std::filesystem::path>& tempFolders) {
   for (const auto& folder : tempFolders) {
@@ -39,6 +52,8 @@ const std::atomic<int>& InstallInterruptHandler(const std::vector<std::filesyste
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  const sigset_t set = InterruptSignals();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
   return g_interrupts;
 }
 

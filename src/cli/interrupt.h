@@ -9,7 +9,12 @@
 
 namespace tarvel::cli {
 
-// Installs the handler; `tempFolders` are the lanes' folders.
+// Holds Ctrl-C back (it stays pending) until the handler is installed, so
+// that no folder is made that nothing would clean up.
+void HoldInterrupts();
+
+// Installs the handler and lets a held Ctrl-C through; `tempFolders` are
+// the lanes' folders.
 const std::atomic<int>& InstallInterruptHandler(const std::vector<std::filesystem::path>& tempFolders);
 
 }  // namespace tarvel::cli
