@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -58,6 +60,7 @@ TEST_F(WaveReader, EveryRejectionHasItsMessageAndLeavesNothingOpen) {
   const Bytes samples = SampleBytes(400);
   const Bytes data = Chunk("data", samples);
   std::filesystem::create_directory(dir / "folder.wav");
+  ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
   struct Case {
     const char* what;
     std::optional<Bytes> file;  // nullopt: the path names no file
@@ -68,6 +71,7 @@ TEST_F(WaveReader, EveryRejectionHasItsMessageAndLeavesNothingOpen) {
       {"empty path", std::nullopt, "", "ファイルパス不正"},
       {"missing file", std::nullopt, "missing.wav", "ファイルオープン失敗"},
       {"directory", std::nullopt, "folder.wav", "ファイルオープン失敗"},
+      {"named pipe without a writer", std::nullopt, "pipe.wav", "ファイルオープン失敗"},
       {"zero-length file", Bytes{}, "", "WAVファイルではありません"},
       {"text", Bytes(100, 'x'), "", "WAVファイルではありません"},
       {"RIFF of another form only", Riff("AVI ", Chunk("fmt ", CdFmt())), "", "WAVファイルではありません"},
