@@ -46,8 +46,14 @@ TEST(PassModes, FileBackedMatchesMemoryAcrossWindowBoundary) {
   // into both windows.
   for (std::int64_t f = kBoundary - 12; f < kBoundary - 6; ++f) slots[2 * f] = 3000.0f * (f - kBoundary + 13);
   for (std::int64_t f = kBoundary - 6; f < kBoundary + 6; ++f) slots[2 * f] = 31000.0f;
-  for (std::int64_t f = 0; f < kLongFrames; ++f) {
-    env[f] = static_cast<std::uint16_t>(std::max(std::fabs(slots[2 * f]), std::fabs(slots[2 * f + 1])));
+  // A coarse peak envelope: the largest magnitude of each 4096-frame block.
+  for (std::int64_t b = 0; b < kLongFrames; b += 4096) {
+    const std::int64_t end = std::min(b + 4096, kLongFrames);
+    float peak = 0.0f;
+    for (std::int64_t f = b; f < end; ++f) {
+      peak = std::max({peak, std::fabs(slots[2 * f]), std::fabs(slots[2 * f + 1])});
+    }
+    std::fill(env.begin() + b, env.begin() + end, static_cast<std::uint16_t>(peak));
   }
 
   StoreFixture memory(2, kLongFrames, Backing::Memory);
