@@ -252,6 +252,7 @@ void MainDlg::OnClose() {
   services_.settings.Save(settings_);
   timer101_.stop();
   timer102_.stop();
+  Call(hooks_.onClose);
   closing_ = true;
   QDialog::done(0);
 }

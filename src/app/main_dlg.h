@@ -49,6 +49,10 @@ struct MainHooks {
   std::function<void()> onPlaySkip;      // 1025
   std::function<void()> onPlayBack;      // 1026
   std::function<void(int)> onRowDoubleClick;  // 1004
+  // The rest of the close handler (abort a worker, stop the player, remove
+  // the temporary files): after the settings are saved and the timers
+  // stopped, before the dialog ends.
+  std::function<void()> onClose;
 };
 
 class MainDlg : public QDialog {

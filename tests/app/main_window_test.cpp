@@ -176,6 +176,11 @@ class MainWindowTest : public QObject {
       Window w(kProgram);
       w.dlg->OnInitDialog();
       MainDlg& dlg = *w.dlg;
+      bool settingsSavedFirst = false;
+      dlg.Hooks().onClose = [&] {
+        bool restore = false;
+        settingsSavedFirst = SettingsStore(kProgram).Load(restore).gain == "90.5";
+      };
       auto* target = static_cast<QLineEdit*>(dlg.Control(kIdTargetEdit));
       target->clear();
       QTest::keyClicks(target, QStringLiteral("90.5"));
@@ -184,6 +189,7 @@ class MainWindowTest : public QObject {
       dlg.show();
       QVERIFY(dlg.close() || !dlg.isVisible());
       QVERIFY(!dlg.isVisible());
+      QVERIFY(settingsSavedFirst);
     }
     bool restore = false;
     const Settings saved = SettingsStore(kProgram).Load(restore);
