@@ -101,16 +101,18 @@ TEST(GainShape, PassMatchesDefinitionForBothModesAndChannelCounts) {
     int channels;
     GainMode mode;
     LevelFigures figures;
+    std::int64_t frames;
   };
+  // More than one block; odd counts leave a last frame without a partner.
   const std::vector<PassCase> cases = {
-      {2, GainMode::Maximize, Figures(12000, 3000, 9235)},
-      {1, GainMode::Maximize, Figures(12000, 3000, 9235)},
-      {2, GainMode::Approach, Figures(12000, 3000, 9235)},
-      {2, GainMode::Approach, Figures(12000, 11000, 9235)},  // reduction
-      {1, GainMode::Approach, Figures(800, 300, 9235)},      // cap 20
+      {2, GainMode::Maximize, Figures(12000, 3000, 9235), 70001},
+      {1, GainMode::Maximize, Figures(12000, 3000, 9235), 70000},
+      {2, GainMode::Approach, Figures(12000, 3000, 9235), 70000},
+      {2, GainMode::Approach, Figures(12000, 11000, 9235), 70001},  // reduction
+      {1, GainMode::Approach, Figures(800, 300, 9235), 70001},      // cap 20
   };
-  constexpr std::int64_t kFrames = 70000;  // more than one block
   for (const PassCase& c : cases) {
+    const std::int64_t kFrames = c.frames;
     StoreFixture fx(c.channels, kFrames, Backing::Memory);
     std::vector<float> slots(2 * kFrames, 555.5f);  // slot 1 of a mono file must stay
     std::vector<std::uint16_t> env(kFrames);
