@@ -32,6 +32,7 @@ class Envelopes {
   }
   void Forget() { start_ = end_ = -1; }
 
+  // Valid for frames of the current window.
   std::uint16_t& E(std::int64_t j) { return e_[j - start_]; }
   std::uint16_t& T(std::int64_t j) { return t_[j - start_]; }
   std::int64_t Start() const { return start_; }
@@ -137,6 +138,27 @@ int Step(Envelopes& env, std::int64_t i, std::int64_t n, double slope, std::int6
   return ForwardRamp(env, i, h, slope, n, next);
 }
 
+// Frames from i up to `limit` that are no local maximum only copy E into T.
+// Returns the first frame from i on that may be a maximum, or `limit`
+// (never less than i).
+// Frames i − 1 to limit must lie in the current window. The differences are
+// whole numbers, so comparing them as integers decides exactly as the
+// doubles of Step do.
+std::int64_t CopyPlainFrames(Envelopes& env, std::int64_t i, std::int64_t limit) {
+  const std::int64_t base = env.Start();
+  const std::uint16_t* e = &env.E(base);
+  std::uint16_t* t = &env.T(base);
+  for (; i < limit; ++i) {
+    const std::int64_t k = i - base;
+    const int h = e[k];
+    t[k] = e[k];
+    const int dp = h - t[k - 1];
+    const int dn = e[k + 1] - h;
+    if ((dn < 0 && dp >= 0) || (dn <= 0 && dp > 0)) return i;
+  }
+  return i;
+}
+
 int MoveResult(ConversionContext& ctx, Envelopes& env, std::int64_t n) {
   if (ctx.store.Mode() == StoreMode::InMemory) {
     if (n > 0) {
@@ -163,9 +185,15 @@ int SpreadEnvelope(double slope, ConversionContext& ctx) {
   ctx.store.InvalidateWindows();
   std::int64_t nextPoll = 0;
   for (std::int64_t i = 0; i < n;) {
+    if (env.Reach(i) != kDone) return kFailed;
+    if (i >= 2 && i - 1 >= env.Start()) {
+      // Stay off the edge frames and one frame short of the window's end.
+      const std::int64_t limit = std::min({n - 2, env.End() - 1, nextPoll});
+      i = CopyPlainFrames(env, i, limit);
+    }
     std::int64_t next = 0;
-    if (Step(env, i, n, slope, next) != kDone) return kFailed;
-    i = next;
+    if (i < n && Step(env, i, n, slope, next) != kDone) return kFailed;
+    i = std::max(i, next);
     if (i >= nextPoll) {
       ctx.ReportProgress(static_cast<double>(i));
       if (ctx.CheckAbort()) return kFailed;
