@@ -32,13 +32,20 @@ struct Totals {
   tarvel::PassTimes steps;
 };
 
-bool ConvertOne(const fs::path& input, const fs::path& output, Totals& totals) {
+// One lane for every file, as a batch run has: the store keeps its blocks.
+struct Lane {
+  explicit Lane(const fs::path& tempFolder) : store(tarvel::StoreSettings{tempFolder}) {}
   tarvel::JobState state;
-  tarvel::StoreSettings settings;
-  settings.tempFolder = output.parent_path();
-  tarvel::SampleStore store(settings);
+  tarvel::SampleStore store;
   tarvel::ConversionResult result;
-  tarvel::ConversionContext ctx(state, store, result);
+  tarvel::ConversionContext ctx{state, store, result};
+};
+
+bool ConvertOne(const fs::path& input, const fs::path& output, Lane& lane, Totals& totals) {
+  tarvel::JobState& state = lane.state;
+  tarvel::SampleStore& store = lane.store;
+  tarvel::ConversionResult& result = lane.result;
+  tarvel::ConversionContext& ctx = lane.ctx;
   ctx.passTimes = &totals.steps;
 
   const auto start = Clock::now();
@@ -86,11 +93,12 @@ int main(int argc, char** argv) {
   const fs::path outDir = argv[1];
   fs::create_directories(outDir);
   Totals totals;
+  Lane lane(outDir);
   int failed = 0;
   for (int i = 2; i < argc; ++i) {
     const fs::path input = argv[i];
     const fs::path output = outDir / (std::to_string(i - 1) + "_" + input.filename().string());
-    if (!ConvertOne(input, output, totals)) ++failed;
+    if (!ConvertOne(input, output, lane, totals)) ++failed;
   }
   const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
   std::printf("\ntotal: %.1f s of audio in %.3f s wall (%.3f s processor): %.0fx real time (%.0fx by processor time)\n",

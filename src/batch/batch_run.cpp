@@ -209,6 +209,7 @@ void BatchRun::EndRun() {
   }
   for (BatchLane* lane : lanes_) {
     lane->state.progressPercent.store(0);
+    lane->store.ReleaseMemory();
     DeleteTempFiles(lane->store.Settings().tempFolder);
   }
   host_.RunEnded();

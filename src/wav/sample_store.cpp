@@ -28,6 +28,7 @@ constexpr const char* kRawFramesMapFailed = "メモリ不足(5)";
 // mode. `view` is what the accessors index from in both modes.
 struct Area {
   void* heap = nullptr;
+  std::uint64_t heapCapacity = 0;  // the block outlives a release, for the next file
   MappedFile file;
   std::uint8_t* view = nullptr;
   std::uint64_t viewLength = 0;
@@ -37,9 +38,12 @@ struct Area {
     view = nullptr;
     viewLength = 0;
   }
+  // Memory mode's release: the block is kept for the next file.
+  void ReturnHeap() { view = nullptr; }
   void FreeHeap() {
     std::free(heap);
     heap = nullptr;
+    heapCapacity = 0;
     view = nullptr;
   }
   // Replaces the current view; a zero-length view (the raw frames of a
@@ -86,10 +90,10 @@ std::uint64_t DefaultMemoryBudget() {
 SampleStore::SampleStore(StoreSettings settings)
     : settings_(std::move(settings)), areas_(std::make_unique<Areas>()) {}
 
-SampleStore::~SampleStore() { ReleaseStore(); }
+SampleStore::~SampleStore() { ReleaseMemory(); }
 
 bool SampleStore::IsAllocated() const {
-  return mode_ == StoreMode::InMemory ? areas_->raw.heap != nullptr : areas_->raw.file.IsOpen();
+  return mode_ == StoreMode::InMemory ? areas_->raw.view != nullptr : areas_->raw.file.IsOpen();
 }
 
 namespace {
@@ -110,12 +114,19 @@ void AdviseHugePages(void* block, std::uint64_t bytes) {
 }
 
 // malloc, not a value-initialised container: untouched pages of a large
-// block are not committed until a pass writes them.
+// block are not committed until a pass writes them. A block kept from an
+// earlier file is reused when it is large enough: first touches of fresh
+// pages are a good share of a conversion's time.
 bool AllocateHeap(Area& area, std::uint64_t bytes) {
-  area.heap = std::malloc(static_cast<std::size_t>(std::max<std::uint64_t>(bytes, 1)));
+  const std::uint64_t wanted = std::max<std::uint64_t>(bytes, 1);
+  if (area.heap == nullptr || area.heapCapacity < wanted) {
+    area.FreeHeap();
+    area.heap = std::malloc(static_cast<std::size_t>(wanted));
+    if (area.heap == nullptr) return false;
+    area.heapCapacity = wanted;
+    AdviseHugePages(area.heap, wanted);
+  }
   area.view = static_cast<std::uint8_t*>(area.heap);
-  if (area.heap == nullptr) return false;
-  AdviseHugePages(area.heap, bytes);
   return true;
 }
 
@@ -134,7 +145,7 @@ int SampleStore::AllocateStore(JobState& state) {
       AllocateHeap(a.workingCopy, WorkingCopyBytes())) {
     return kDone;
   }
-  ReleaseStore();
+  ReleaseMemory();
   mode_ = StoreMode::FileBacked;
 
   struct Step {
@@ -232,10 +243,10 @@ void SampleStore::UnmapWindows(bool workingCopy, bool frameEnvelope, bool scratc
 void SampleStore::ReleaseStore() {
   Areas& a = *areas_;
   if (mode_ == StoreMode::InMemory) {
-    a.raw.FreeHeap();
-    a.frameEnvelope.FreeHeap();
-    a.scratchEnvelope.FreeHeap();
-    a.workingCopy.FreeHeap();
+    a.raw.ReturnHeap();
+    a.frameEnvelope.ReturnHeap();
+    a.scratchEnvelope.ReturnHeap();
+    a.workingCopy.ReturnHeap();
   } else {
     a.raw.UnmapView();
     a.workingCopy.UnmapView();
@@ -248,6 +259,21 @@ void SampleStore::ReleaseStore() {
   }
   // Views are gone, so no frame may count as covered any more.
   InvalidateWindows();
+}
+
+void SampleStore::ReleaseMemory() {
+  ReleaseStore();
+  Areas& a = *areas_;
+  a.raw.FreeHeap();
+  a.frameEnvelope.FreeHeap();
+  a.scratchEnvelope.FreeHeap();
+  a.workingCopy.FreeHeap();
+}
+
+std::uint64_t SampleStore::KeptBytes() const {
+  const Areas& a = *areas_;
+  return a.raw.heapCapacity + a.frameEnvelope.heapCapacity + a.scratchEnvelope.heapCapacity +
+         a.workingCopy.heapCapacity;
 }
 
 float* SampleStore::WorkingCopyAt(std::int64_t frame) {
@@ -279,7 +305,7 @@ std::int64_t SampleStore::CoveredEnd() const {
 }
 
 std::uint8_t* SampleStore::RawBytes() {
-  return mode_ == StoreMode::InMemory ? static_cast<std::uint8_t*>(areas_->raw.heap) : nullptr;
+  return mode_ == StoreMode::InMemory ? areas_->raw.view : nullptr;
 }
 
 std::uint8_t* SampleStore::MapRawPiece(std::uint64_t offset, std::uint64_t length) {

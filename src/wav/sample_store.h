@@ -70,7 +70,14 @@ class SampleStore {
                       bool rawFrames, std::int64_t frame, JobState& state);
   void InvalidateWindows();
   // Frees every area; temporary files stay on disk. Safe to call twice.
+  // In memory mode the blocks are kept for the next AllocateStore of this
+  // store (no page is touched twice for a folder of files) until
+  // ReleaseMemory or destruction.
   void ReleaseStore();
+  // ReleaseStore, and gives the kept blocks back; the end of a run calls it.
+  void ReleaseMemory();
+  // Bytes of heap blocks held, in use or kept.
+  std::uint64_t KeptBytes() const;
   // The pass contract's last step: in file-backed mode unmap the selected
   // views (and forget the covered range, so no stale view is trusted).
   void UnmapWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope, bool rawFrames);

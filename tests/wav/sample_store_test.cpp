@@ -52,6 +52,40 @@ TEST(SampleStoreMode, ChosenByBudgetWithTheTwoEnvelopesAndWorkingCopyCounted) {
   }
 }
 
+TEST(SampleStoreMode, MemoryBlocksAreKeptForTheNextFileUntilReleased) {
+  TempDir dir;
+  JobState state;
+  SampleStore store({dir.path(), 1u << 30});
+  ShapeStore(store, 1000, 2);
+  ASSERT_EQ(store.AllocateStore(state), kDone);
+  const std::uint64_t held = store.KeptBytes();
+  store.ReleaseStore();
+  EXPECT_FALSE(store.IsAllocated());
+  EXPECT_EQ(store.KeptBytes(), held);
+
+  ShapeStore(store, 500, 1);  // smaller: the same blocks serve
+  ASSERT_EQ(store.AllocateStore(state), kDone);
+  EXPECT_TRUE(store.IsAllocated());
+  EXPECT_EQ(store.KeptBytes(), held);
+  store.WorkingCopyAt(499)[0] = 1.0f;
+
+  ShapeStore(store, 4000, 2);  // larger: the blocks grow
+  ASSERT_EQ(store.AllocateStore(state), kDone);
+  EXPECT_GT(store.KeptBytes(), held);
+
+  store.ReleaseMemory();
+  EXPECT_FALSE(store.IsAllocated());
+  EXPECT_EQ(store.KeptBytes(), 0u);
+
+  // A file that must go to temporary files gives the kept blocks back.
+  ASSERT_EQ(store.AllocateStore(state), kDone);
+  store.SetSettings({dir.path(), 100});
+  store.ReleaseStore();
+  ASSERT_EQ(store.AllocateStore(state), kDone);
+  EXPECT_EQ(store.Mode(), StoreMode::FileBacked);
+  EXPECT_EQ(store.KeptBytes(), 0u);
+}
+
 TEST(SampleStoreMode, MemoryModeAddressesEveryFrameWithoutMapping) {
   TempDir dir;
   JobState state;
