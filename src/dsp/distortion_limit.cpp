@@ -79,19 +79,11 @@ int DistortionLimit(double limit, ConversionContext& ctx) {
   if (!(gain > 1.0)) return kDone;
 
   auto counts = std::make_unique<ChannelCounts[]>(2);
-  const AreaSelection areas{.workingCopy = true};
-  const std::int64_t frames = FrameCount(ctx);
   const int channels = ctx.store.channels;
-  ctx.store.InvalidateWindows();
-  for (std::int64_t f = 0; f < frames;) {
-    std::int64_t end = 0;
-    if (MapBlock(ctx, areas, f, frames, end) != kDone) return kFailed;
-    if (ctx.CheckAbort()) return kFailed;
+  const int swept = SweepBlocks(ctx, {.workingCopy = true}, [&](std::int64_t f, std::int64_t end) {
     CountBlock(ctx.store.WorkingCopyAt(f), end - f, channels, counts.get());
-    ctx.ReportProgress(static_cast<double>(end) * channels);
-    f = end;
-  }
-  ctx.AddProgress(static_cast<double>(frames) * channels);
+  });
+  if (swept != kDone) return kFailed;
 
   auto histogram = std::make_unique<AmplitudeHistogram>();
   for (int k = 0; k < kAmplitudeBins; ++k) {
@@ -101,7 +93,6 @@ int DistortionLimit(double limit, ConversionContext& ctx) {
       ScanHistogram(*histogram, level, target, ctx.options.limiterOn, limit);
   ctx.distortionFigure = out.figure;
   ctx.figures.targetAmplitude = out.target;
-  EndPass(ctx, areas);
   return kDone;
 }
 

@@ -61,21 +61,12 @@ GainPlan PlanGain(GainMode mode, const LevelFigures& figures) {
 
 int GainShape(GainMode mode, ConversionContext& ctx) {
   const GainPlan plan = PlanGain(mode, ctx.figures);
-  const AreaSelection areas{.workingCopy = true, .frameEnvelope = true};
-  const std::int64_t frames = FrameCount(ctx);
   const int channels = ctx.store.channels;
-  ctx.store.InvalidateWindows();
-  for (std::int64_t f = 0; f < frames;) {
-    std::int64_t end = 0;
-    if (MapBlock(ctx, areas, f, frames, end) != kDone) return kFailed;
-    if (ctx.CheckAbort()) return kFailed;
-    ShapeBlock(plan, ctx.store.WorkingCopyAt(f), ctx.store.FrameEnvelopeAt(f), end - f, channels);
-    ctx.ReportProgress(static_cast<double>(end) * channels);
-    f = end;
-  }
-  ctx.AddProgress(static_cast<double>(frames) * channels);
-  EndPass(ctx, areas);
-  return kDone;
+  return SweepBlocks(ctx, {.workingCopy = true, .frameEnvelope = true},
+                     [&](std::int64_t f, std::int64_t end) {
+                       ShapeBlock(plan, ctx.store.WorkingCopyAt(f), ctx.store.FrameEnvelopeAt(f),
+                                  end - f, channels);
+                     });
 }
 
 }  // namespace tarvel

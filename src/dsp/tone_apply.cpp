@@ -121,21 +121,10 @@ int ToneApply(double fLow, double fHigh, double gL, double gH, ConversionContext
   const Biquad high = HighShelf(fHigh, gH, fs);
   ChannelFilter filters[2];
 
-  const AreaSelection areas{.workingCopy = true};
-  const std::int64_t frames = FrameCount(ctx);
   const int channels = ctx.store.channels;
-  ctx.store.InvalidateWindows();
-  for (std::int64_t f = 0; f < frames;) {
-    std::int64_t end = 0;
-    if (MapBlock(ctx, areas, f, frames, end) != kDone) return kFailed;
-    if (ctx.CheckAbort()) return kFailed;
+  return SweepBlocks(ctx, {.workingCopy = true}, [&](std::int64_t f, std::int64_t end) {
     FilterBlock(low, high, scale, ctx.store.WorkingCopyAt(f), end - f, channels, filters);
-    ctx.ReportProgress(static_cast<double>(end) * channels);
-    f = end;
-  }
-  ctx.AddProgress(static_cast<double>(frames) * channels);
-  EndPass(ctx, areas);
-  return kDone;
+  });
 }
 
 }  // namespace tarvel

@@ -32,4 +32,26 @@ void EndPass(ConversionContext& ctx, AreaSelection areas);
 
 std::int64_t FrameCount(const ConversionContext& ctx);
 
+// The whole sweep of a pass that works block by block from the first frame
+// to the last: `block(first, end)` runs on each mapped block; a window
+// failure or the abort flag ends the sweep with kFailed. Progress is counted
+// in samples, and the pass contract's last step is taken at the end.
+template <typename Block>
+int SweepBlocks(ConversionContext& ctx, AreaSelection areas, Block&& block) {
+  const std::int64_t frames = FrameCount(ctx);
+  const int channels = ctx.store.channels;
+  ctx.store.InvalidateWindows();
+  for (std::int64_t f = 0; f < frames;) {
+    std::int64_t end = 0;
+    if (MapBlock(ctx, areas, f, frames, end) != kDone) return kFailed;
+    if (ctx.CheckAbort()) return kFailed;
+    block(f, end);
+    ctx.ReportProgress(static_cast<double>(end) * channels);
+    f = end;
+  }
+  ctx.AddProgress(static_cast<double>(frames) * channels);
+  EndPass(ctx, areas);
+  return kDone;
+}
+
 }  // namespace tarvel
