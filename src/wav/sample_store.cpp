@@ -120,9 +120,14 @@ void AdviseHugePages(void* block, std::uint64_t bytes) {
 bool AllocateHeap(Area& area, std::uint64_t bytes) {
   const std::uint64_t wanted = std::max<std::uint64_t>(bytes, 1);
   if (area.heap == nullptr || area.heapCapacity < wanted) {
-    area.FreeHeap();
-    area.heap = std::malloc(static_cast<std::size_t>(wanted));
-    if (area.heap == nullptr) return false;
+    // realloc moves a large block's pages instead of copying them, so only
+    // the growth is touched afresh; the old contents mean nothing.
+    void* grown = std::realloc(area.heap, static_cast<std::size_t>(wanted));
+    if (grown == nullptr) {
+      area.FreeHeap();
+      return false;
+    }
+    area.heap = grown;
     area.heapCapacity = wanted;
     AdviseHugePages(area.heap, wanted);
   }
