@@ -42,6 +42,11 @@ class LocalDir {
 
 TEST(WavLargeFile, ReadsAndWritesOver2GiBOfStereoThroughWindowsPast4GiB) {
   LocalDir dir;
+  // The temporary files are reserved, not sparse: about 8.5 GiB, plus the output.
+  constexpr std::uintmax_t kDiskNeeded = 11ull << 30;
+  if (std::filesystem::space(dir.path()).available < kDiskNeeded) {
+    GTEST_SKIP() << "needs 11 GiB of free disk beside the build";
+  }
   constexpr std::uint32_t kDataSize = 0x80000000u + 4 * 1000 + 3;  // odd: a partial frame and a pad byte
   constexpr std::uint64_t kFrames = kDataSize / 4;
   constexpr std::uint64_t kLastWindow = 536870912;  // 2^29 frames: working copy at 4 GiB
