@@ -161,10 +161,7 @@ std::int64_t CopyPlainFrames(Envelopes& env, std::int64_t i, std::int64_t limit)
 
 int MoveResult(ConversionContext& ctx, Envelopes& env, std::int64_t n) {
   if (ctx.store.Mode() == StoreMode::InMemory) {
-    if (n > 0) {
-      std::memcpy(ctx.store.FrameEnvelopeAt(0), ctx.store.ScratchEnvelopeAt(0),
-                  static_cast<std::size_t>(n) * sizeof(std::uint16_t));
-    }
+    ctx.store.ExchangeEnvelopes();
     return kDone;
   }
   env.Forget();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "wav/mapped_file.h"
 
@@ -273,6 +274,14 @@ void SampleStore::ReleaseMemory() {
   a.frameEnvelope.FreeHeap();
   a.scratchEnvelope.FreeHeap();
   a.workingCopy.FreeHeap();
+}
+
+void SampleStore::ExchangeEnvelopes() {
+  if (mode_ != StoreMode::InMemory) return;
+  Areas& a = *areas_;
+  std::swap(a.frameEnvelope.heap, a.scratchEnvelope.heap);
+  std::swap(a.frameEnvelope.heapCapacity, a.scratchEnvelope.heapCapacity);
+  std::swap(a.frameEnvelope.view, a.scratchEnvelope.view);
 }
 
 std::uint64_t SampleStore::KeptBytes() const {

@@ -76,6 +76,9 @@ class SampleStore {
   void ReleaseStore();
   // ReleaseStore, and gives the kept blocks back; the end of a run calls it.
   void ReleaseMemory();
+  // Memory mode: the frame envelope takes the scratch block and the scratch
+  // envelope the old frame-envelope block. Does nothing in file-backed mode.
+  void ExchangeEnvelopes();
   // Bytes of heap blocks held, in use or kept.
   std::uint64_t KeptBytes() const;
   // The pass contract's last step: in file-backed mode unmap the selected

@@ -68,6 +68,11 @@ TEST(SampleStoreMode, MemoryBlocksAreKeptForTheNextFileUntilReleased) {
   EXPECT_TRUE(store.IsAllocated());
   EXPECT_EQ(store.KeptBytes(), held);
   store.WorkingCopyAt(499)[0] = 1.0f;
+  store.FrameEnvelopeAt(7)[0] = 11;
+  store.ScratchEnvelopeAt(7)[0] = 22;
+  store.ExchangeEnvelopes();
+  EXPECT_EQ(store.FrameEnvelopeAt(7)[0], 22);
+  EXPECT_EQ(store.ScratchEnvelopeAt(7)[0], 11);
 
   ShapeStore(store, 4000, 2);  // larger: the blocks grow
   ASSERT_EQ(store.AllocateStore(state), kDone);
