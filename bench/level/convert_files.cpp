@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "level/conversion_lane.h"
 #include "level/level_convert.h"
 #include "wav/wave_io.h"
 
@@ -33,19 +34,12 @@ struct Totals {
 };
 
 // One lane for every file, as a batch run has: the store keeps its blocks.
-struct Lane {
-  explicit Lane(const fs::path& tempFolder) : store(tarvel::StoreSettings{tempFolder}) {}
-  tarvel::JobState state;
-  tarvel::SampleStore store;
-  tarvel::ConversionResult result;
-  tarvel::ConversionContext ctx{state, store, result};
-};
-
-bool ConvertOne(const fs::path& input, const fs::path& output, Lane& lane, Totals& totals) {
+bool ConvertOne(const fs::path& input, const fs::path& output, tarvel::ConversionLane& lane,
+                Totals& totals) {
   tarvel::JobState& state = lane.state;
   tarvel::SampleStore& store = lane.store;
   tarvel::ConversionResult& result = lane.result;
-  tarvel::ConversionContext& ctx = lane.ctx;
+  tarvel::ConversionContext& ctx = lane.context;
   ctx.passTimes = &totals.steps;
 
   const auto start = Clock::now();
@@ -93,7 +87,7 @@ int main(int argc, char** argv) {
   const fs::path outDir = argv[1];
   fs::create_directories(outDir);
   Totals totals;
-  Lane lane(outDir);
+  tarvel::ConversionLane lane(tarvel::StoreSettings{outDir});
   int failed = 0;
   for (int i = 2; i < argc; ++i) {
     const fs::path input = argv[i];

@@ -1,29 +1,16 @@
 #pragma once
-// One conversion lane: the job state, store and conversion context of one
-// file at a time. The window has one; `tarvel-batch --jobs N` has N, each
-// with its own temporary folder.
+// A batch run's lanes and what one row's conversion on a lane leaves.
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include "jobs/job_state.h"
 #include "jobs/pump.h"
-#include "level/conversion_context.h"
-#include "wav/sample_store.h"
+#include "level/conversion_lane.h"
 
 namespace tarvel {
 
-struct BatchLane {
-  explicit BatchLane(StoreSettings settings = {}) : store(std::move(settings)) {}
-  BatchLane(const BatchLane&) = delete;
-  BatchLane& operator=(const BatchLane&) = delete;
-
-  JobState state;
-  SampleStore store;
-  ConversionResult result;
-  ConversionContext context{state, store, result};
-};
+using BatchLane = ConversionLane;
 
 // Called on the lane's thread while no worker runs: after a successful read
 // (the raw frames hold the input) and after a successful conversion (they

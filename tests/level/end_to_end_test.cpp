@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "jobs/runners.h"
+#include "level/conversion_lane.h"
 #include "level/fixed_text.h"
 #include "store_fixture.h"
 
@@ -25,12 +26,8 @@ TEST(EndToEnd, ReadConvertWriteThroughTheRunners) {
     const auto output = dir / "out.wav";
     testing::WriteFileBytes(input, testing::MakeWav({.channels = static_cast<std::uint16_t>(channels)}, samples));
 
-    JobState state;
-    StoreSettings settings;
-    settings.tempFolder = dir.path();
-    SampleStore store(settings);
-    ConversionResult result;
-    ConversionContext ctx(state, store, result);
+    ConversionLane lane(StoreSettings{dir.path()});
+    auto& [state, store, result, ctx] = lane;
     WaitPump pump;
     ASSERT_EQ(RunOpenWaveFile(input, state, store, pump), kDone) << state.status.Get();
     ASSERT_EQ(RunLevelConvert(89.0, ctx, pump), kDone) << state.status.Get();
@@ -63,12 +60,8 @@ TEST(EndToEnd, ConversionAfterAnAbortStopsAtOnce) {
   testing::TempDir dir;
   const auto input = dir / "in.wav";
   testing::WriteFileBytes(input, testing::MakeWav({}, testing::MusicLike(2, 5000, 1, 0.5, false)));
-  JobState state;
-  StoreSettings settings;
-  settings.tempFolder = dir.path();
-  SampleStore store(settings);
-  ConversionResult result;
-  ConversionContext ctx(state, store, result);
+  ConversionLane lane(StoreSettings{dir.path()});
+  auto& [state, store, result, ctx] = lane;
   WaitPump pump;
   ASSERT_EQ(RunOpenWaveFile(input, state, store, pump), kDone);
   state.abort = true;
