@@ -1,4 +1,5 @@
 #include <cmath>
+#include <type_traits>
 
 #include "dsp/double_pair.h"
 #include "dsp/sample_access.h"
@@ -30,40 +31,30 @@ Biquad Normalise(double a0, double a1, double a2, double b0, double b1, double b
   return Biquad{b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
 }
 
+// One biquad's state over doubles, or over the two channels side by side
+// (each lane then does exactly the scalar arithmetic).
+template <typename T>
 struct FilterState {
-  double s1 = 0.0;
-  double s2 = 0.0;
+  T s1{};
+  T s2{};
 };
 
-inline double Step(const Biquad& q, FilterState& st, double x) {
-  const double w = x - q.a1 * st.s1 - q.a2 * st.s2;
-  const double y = q.b0 * w + q.b1 * st.s1 + q.b2 * st.s2;
+template <typename T>
+inline T Step(const Biquad& q, FilterState<T>& st, std::type_identity_t<T> x) {
+  const T w = x - q.a1 * st.s1 - q.a2 * st.s2;
+  const T y = q.b0 * w + q.b1 * st.s1 + q.b2 * st.s2;
   st.s2 = st.s1;
   st.s1 = w;
   return y;
 }
 
 struct ChannelFilter {
-  FilterState low;
-  FilterState high;
+  FilterState<double> low;
+  FilterState<double> high;
 };
 
-// Left and right channel side by side: the two filter chains are
-// independent, and each lane does exactly the scalar arithmetic.
 using Pair = DoublePair;
-
-struct PairState {
-  Pair s1;
-  Pair s2;
-};
-
-inline Pair StepPair(const Biquad& q, PairState& st, Pair x) {
-  const Pair w = x - q.a1 * st.s1 - q.a2 * st.s2;
-  const Pair y = q.b0 * w + q.b1 * st.s1 + q.b2 * st.s2;
-  st.s2 = st.s1;
-  st.s1 = w;
-  return y;
-}
+using PairState = FilterState<Pair>;
 
 void FilterStereo(const Biquad& low, const Biquad& high, double scale, float* x, std::int64_t count,
                   ChannelFilter* filters) {
@@ -72,7 +63,7 @@ void FilterStereo(const Biquad& low, const Biquad& high, double scale, float* x,
   PairState highState{MakePair(filters[0].high.s1, filters[1].high.s1),
                       MakePair(filters[0].high.s2, filters[1].high.s2)};
   for (std::int64_t f = 0; f < count; ++f) {
-    const Pair z = StepPair(high, highState, StepPair(low, lowState, LoadFloatPair(x + 2 * f))) * scale;
+    const Pair z = Step(high, highState, Step(low, lowState, LoadFloatPair(x + 2 * f))) * scale;
     StoreFloatPair(x + 2 * f, TruncToSampleRange(z));
   }
   filters[0].low = {lowState.s1[0], lowState.s2[0]};
