@@ -19,20 +19,31 @@ int DigitValue(char c) {
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string ReadText(const QSettings& s, const char* key, const char* fallback) {
-  return s.value(key, QString::fromUtf8(fallback)).toString().toStdString();
-}
+// The twelve stored values in their order, each with the member that holds
+// it in memory: a text or a flag. Defaults are those of a fresh Settings.
+struct Key {
+  const char* name;
+  std::string Settings::*text = nullptr;
+  std::int8_t Settings::*flag = nullptr;
+};
 
-std::int8_t ReadFlag(const QSettings& s, const char* key, const char* fallback) {
-  return ParseFlag(ReadText(s, key, fallback));
-}
+const Key kKeys[] = {
+    {"READ_PATH", &Settings::readPath},
+    {"WR_PATH", &Settings::wrPath},
+    {"OVER_WRITE", nullptr, &Settings::overWrite},
+    {"TONE", nullptr, &Settings::tone},
+    {"GAIN", &Settings::gain},
+    {"HIZUMI_MODE", nullptr, &Settings::hizumiMode},
+    {"HIZUMI_VAL", &Settings::hizumiVal},
+    {"AUTO_PLAY", nullptr, &Settings::autoPlay},
+    {"INFOLDER_PLAY", nullptr, &Settings::infolderPlay},
+    {"OUTFOLDER_PLAY", nullptr, &Settings::outfolderPlay},
+    {"CONV_PLAY", nullptr, &Settings::convPlay},
+    {"AUTO_RECOVER", nullptr, &Settings::autoRecover},
+};
 
-void WriteText(QSettings& s, const char* key, const std::string& text) {
-  s.setValue(key, QString::fromStdString(text));
-}
-
-void WriteFlag(QSettings& s, const char* key, std::int8_t flag) {
-  WriteText(s, key, FormatFlag(flag));
+std::string ReadText(const QSettings& s, const char* key, const std::string& fallback) {
+  return s.value(key, QString::fromStdString(fallback)).toString().toStdString();
 }
 
 }  // namespace
@@ -76,38 +87,26 @@ SettingsStore::SettingsStore(QString programName) : programName_(std::move(progr
 Settings SettingsStore::Load(bool& restoreFolders) const {
   QSettings s(QSettings::NativeFormat, QSettings::UserScope, kRoot, programName_);
   s.beginGroup(kGroup);
+  const Settings defaults;
   Settings v;
-  v.readPath = ReadText(s, "READ_PATH", "");
-  v.wrPath = ReadText(s, "WR_PATH", "");
+  for (const Key& key : kKeys) {
+    if (key.text != nullptr) {
+      v.*key.text = ReadText(s, key.name, defaults.*key.text);
+    } else {
+      v.*key.flag = ParseFlag(ReadText(s, key.name, FormatFlag(defaults.*key.flag)));
+    }
+  }
   restoreFolders = !v.readPath.empty() && !v.wrPath.empty();
-  v.overWrite = ReadFlag(s, "OVER_WRITE", "0");
-  v.tone = ReadFlag(s, "TONE", "1");
-  v.gain = ReadText(s, "GAIN", "89");
-  v.hizumiMode = ReadFlag(s, "HIZUMI_MODE", "0");
-  v.hizumiVal = ReadText(s, "HIZUMI_VAL", "0.1");
-  v.autoPlay = ReadFlag(s, "AUTO_PLAY", "1");
-  v.infolderPlay = ReadFlag(s, "INFOLDER_PLAY", "0");
-  v.outfolderPlay = ReadFlag(s, "OUTFOLDER_PLAY", "1");
-  v.convPlay = ReadFlag(s, "CONV_PLAY", "1");
-  v.autoRecover = ReadFlag(s, "AUTO_RECOVER", "1");
   return v;
 }
 
 void SettingsStore::Save(const Settings& v) const {
   QSettings s(QSettings::NativeFormat, QSettings::UserScope, kRoot, programName_);
   s.beginGroup(kGroup);
-  WriteText(s, "READ_PATH", v.readPath);
-  WriteText(s, "WR_PATH", v.wrPath);
-  WriteFlag(s, "OVER_WRITE", v.overWrite);
-  WriteFlag(s, "TONE", v.tone);
-  WriteText(s, "GAIN", v.gain);
-  WriteFlag(s, "HIZUMI_MODE", v.hizumiMode);
-  WriteText(s, "HIZUMI_VAL", v.hizumiVal);
-  WriteFlag(s, "AUTO_PLAY", v.autoPlay);
-  WriteFlag(s, "INFOLDER_PLAY", v.infolderPlay);
-  WriteFlag(s, "OUTFOLDER_PLAY", v.outfolderPlay);
-  WriteFlag(s, "CONV_PLAY", v.convPlay);
-  WriteFlag(s, "AUTO_RECOVER", v.autoRecover);
+  for (const Key& key : kKeys) {
+    const std::string text = key.text != nullptr ? v.*key.text : FormatFlag(v.*key.flag);
+    s.setValue(key.name, QString::fromStdString(text));
+  }
   s.endGroup();
   s.sync();
 }
