@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "batch/batch_texts.h"
+#include "level/fixed_text.h"
 
 namespace tarvel {
 namespace {
@@ -48,12 +49,6 @@ double ParseNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::string FormatFixed(double value, int decimals) {
-  char text[400];  // enough for any double in fixed notation
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-  return std::string(text, result.ptr);
-}
-
 CheckResult CheckNumericSettings(NumericSettings& texts) {
   CheckResult result;
   const double target = ParseNumber(texts.targetText);
@@ -62,7 +57,7 @@ CheckResult CheckNumericSettings(NumericSettings& texts) {
     return result;
   }
   result.targetDb = std::trunc(target * 10.0) / 10.0;
-  texts.targetText = FormatFixed(result.targetDb, 1);
+  texts.targetText = FixedText(result.targetDb, 1);
 
   const double limit = ParseNumber(texts.limitText);
   if (!(limit >= 0.0 && limit <= 20.0)) {
@@ -70,7 +65,7 @@ CheckResult CheckNumericSettings(NumericSettings& texts) {
     return result;
   }
   result.distortionLimit = std::trunc(limit * 1000.0) / 1000.0;
-  texts.limitText = FormatFixed(result.distortionLimit, 3);
+  texts.limitText = FixedText(result.distortionLimit, 3);
   return result;
 }
 

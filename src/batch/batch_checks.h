@@ -14,9 +14,6 @@ namespace tarvel {
 // no number gives 0; overflow gives +-HUGE_VAL, underflow 0.
 double ParseNumber(std::string_view text);
 
-// "%.1f" / "%.3f" without the locale's decimal point.
-std::string FormatFixed(double value, int decimals);
-
 // The two texts as the edits hold them (settings defaults "89" and "0.1").
 struct NumericSettings {
   std::string targetText = "89";

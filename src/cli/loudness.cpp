@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "batch/batch_checks.h"
+#include "level/fixed_text.h"
 
 namespace tarvel::cli {
 namespace {
@@ -57,7 +57,7 @@ std::optional<Loudness> MeasureLoudness(SampleStore& store) {
 
 std::string LoudnessText(double value) {
   if (std::isinf(value) && value < 0) return "-inf";
-  return FormatFixed(value, 1);
+  return FixedText(value, 1);
 }
 
 }  // namespace tarvel::cli

@@ -1,11 +1,11 @@
 #include "dsp/clip_recover.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "dsp/sample_access.h"
+#include "level/fixed_text.h"
 #include "level/pass_blocks.h"
 
 namespace tarvel {
@@ -19,13 +19,6 @@ struct Sweep {
   double runSum = 0.0;       // R, run lengths of the stretches seen
   double largestPeak = 0.0;  // M, the measuring sweep's largest |A|
 };
-
-std::string FixedText(double value, int precision) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    std::chars_format::fixed, precision);
-  return std::string(buffer, result.ptr);
-}
 
 double Square(double d) { return d * d; }
 
