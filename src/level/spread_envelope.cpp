@@ -138,32 +138,55 @@ int Step(Envelopes& env, std::int64_t i, std::int64_t n, double slope, std::int6
   return ForwardRamp(env, i, h, slope, n, next);
 }
 
-// Frames from i up to `limit` that are no local maximum only copy E into T.
-// Returns the first frame from i on that may be a maximum, or `limit`
-// (never less than i).
-// Frames i − 1 to limit must lie in the current window. The differences are
-// whole numbers, so comparing them as integers decides exactly as the
-// doubles of Step do.
+// Frame h between neighbours a and b (as the main loop sees them) is a
+// local maximum when (b < h and h ≥ a) or (b ≤ h and h > a). The values are
+// whole numbers, so integer comparisons decide exactly as the doubles of
+// Step do.
+inline bool IsMaximum(int a, int h, int b) { return (b < h && h >= a) || (b <= h && h > a); }
+
+// The first frame k in [i, limit) that is a local maximum, or `limit`.
+// Indices are relative to e; e[i − 1] is replaced by `before` (the
+// predecessor as already processed), and e[limit] must be readable.
+std::int64_t NextMaximum(const std::uint16_t* e, int before, std::int64_t i, std::int64_t limit) {
+  if (i >= limit || IsMaximum(before, e[i], e[i + 1])) return i;
+  std::int64_t k = i + 1;
+#if defined(__SSE2__)
+  // Eight frames at a time; the sign flip makes the signed compares unsigned.
+  const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+  for (; k + 8 <= limit; k += 8) {
+    const __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k - 1)), flip);
+    const __m128i h = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k)), flip);
+    const __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k + 1)), flip);
+    const __m128i aboveA = _mm_cmpgt_epi16(h, a);
+    const __m128i aboveB = _mm_cmpgt_epi16(h, b);
+    const __m128i belowA = _mm_cmpgt_epi16(a, h);
+    const __m128i belowB = _mm_cmpgt_epi16(b, h);
+    const __m128i hit = _mm_or_si128(_mm_andnot_si128(belowA, aboveB), _mm_andnot_si128(belowB, aboveA));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return k + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+  }
+#endif
+  for (; k < limit; ++k) {
+    if (IsMaximum(e[k - 1], e[k], e[k + 1])) return k;
+  }
+  return limit;
+}
+
+// Frames from i up to `limit` that are no local maximum only copy E into T
+// (nothing to copy when the two share a block). Returns the first frame from
+// i on that may be a maximum, or `limit` (never less than i).
+// Frames i − 1 to limit must lie in the current window.
 std::int64_t CopyPlainFrames(Envelopes& env, std::int64_t i, std::int64_t limit) {
   const std::int64_t base = env.Start();
   const std::uint16_t* e = &env.E(base);
   std::uint16_t* t = &env.T(base);
-  for (; i < limit; ++i) {
-    const std::int64_t k = i - base;
-    const int h = e[k];
-    t[k] = e[k];
-    const int dp = h - t[k - 1];
-    const int dn = e[k + 1] - h;
-    if ((dn < 0 && dp >= 0) || (dn <= 0 && dp > 0)) return i;
-  }
-  return i;
+  const std::int64_t next = NextMaximum(e, t[i - 1 - base], i - base, limit - base) + base;
+  if (t != e) std::memcpy(t + (i - base), e + (i - base), static_cast<std::size_t>(next - i) * sizeof(std::uint16_t));
+  return next;
 }
 
 int MoveResult(ConversionContext& ctx, Envelopes& env, std::int64_t n) {
-  if (ctx.store.Mode() == StoreMode::InMemory) {
-    ctx.store.ExchangeEnvelopes();
-    return kDone;
-  }
+  if (ctx.store.EnvelopesShared()) return kDone;  // the spread ran in place
   env.Forget();
   for (std::int64_t f = 0, end = 0; f < n; f = end) {
     if (MapBlock(ctx, kAreas, f, n, end) != kDone) return kFailed;

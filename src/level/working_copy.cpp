@@ -1,5 +1,8 @@
 #include "level/working_copy.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "level/pass_blocks.h"
 
 #if defined(__SSE2__)
@@ -55,6 +58,31 @@ void WorkingToRaw(const float* working, std::int16_t* raw, std::int64_t n) {
   }
 }
 
+// In memory the raw frames share the working copy's block (see the store),
+// so the two are never addressed through pointers of both types at once:
+// each piece goes through a buffer of its own, read before it is written.
+constexpr std::int64_t kPieceFrames = 1024;
+
+template <int C>
+void RawToWorkingPieces(const std::int16_t* raw, float* working, std::int64_t n) {
+  std::int16_t piece[kPieceFrames * C];
+  for (std::int64_t i = 0; i < n; i += kPieceFrames) {
+    const std::int64_t count = std::min(kPieceFrames, n - i);
+    std::memcpy(piece, raw + C * i, static_cast<std::size_t>(count) * C * sizeof(std::int16_t));
+    RawToWorking<C>(piece, working + 2 * i, count);
+  }
+}
+
+template <int C>
+void WorkingToRawPieces(const float* working, std::int16_t* raw, std::int64_t n) {
+  std::int16_t piece[kPieceFrames * C];
+  for (std::int64_t i = 0; i < n; i += kPieceFrames) {
+    const std::int64_t count = std::min(kPieceFrames, n - i);
+    WorkingToRaw<C>(working + 2 * i, piece, count);
+    std::memcpy(raw + C * i, piece, static_cast<std::size_t>(count) * C * sizeof(std::int16_t));
+  }
+}
+
 // Both channels per block: the result is the same as one sweep per channel,
 // and the progress percent moves through the same range.
 template <typename Convert>
@@ -84,13 +112,14 @@ std::int16_t SampleFromWorking(float x) {
 
 int ToWorkingCopy(ConversionContext& ctx) {
   return Sweep(ctx, [](std::int16_t* raw, float* working, std::int64_t n, int channels) {
-    channels == 1 ? RawToWorking<1>(raw, working, n) : RawToWorking<2>(raw, working, n);
+    channels == 1 ? RawToWorkingPieces<1>(raw, working, n) : RawToWorkingPieces<2>(raw, working, n);
   });
 }
 
 int FromWorkingCopy(ConversionContext& ctx) {
+  ctx.store.PlaceRawFramesAtFront();
   return Sweep(ctx, [](std::int16_t* raw, float* working, std::int64_t n, int channels) {
-    channels == 1 ? WorkingToRaw<1>(working, raw, n) : WorkingToRaw<2>(working, raw, n);
+    channels == 1 ? WorkingToRawPieces<1>(working, raw, n) : WorkingToRawPieces<2>(working, raw, n);
   });
 }
 

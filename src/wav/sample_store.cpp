@@ -144,11 +144,16 @@ int SampleStore::AllocateStore(JobState& state) {
   mode_ = StoreMode::InMemory;
   Areas& a = *areas_;
 
+  // The budget is weighed against all four areas, as if they had blocks of
+  // their own.
   const std::uint64_t needed = RawFramesBytes() + 2 * EnvelopeBytes() + WorkingCopyBytes();
   const bool fits32 = WorkingCopyBytes() <= 0xFFFFFFFFull;
-  if (needed <= settings_.memoryBudget && fits32 && AllocateHeap(a.raw, RawFramesBytes()) &&
-      AllocateHeap(a.frameEnvelope, EnvelopeBytes()) && AllocateHeap(a.scratchEnvelope, EnvelopeBytes()) &&
-      AllocateHeap(a.workingCopy, WorkingCopyBytes())) {
+  const std::uint64_t rawTail = RawTailOffset();
+  if (needed <= settings_.memoryBudget && fits32 &&
+      AllocateHeap(a.workingCopy, std::max(WorkingCopyBytes(), rawTail + RawFramesBytes())) &&
+      AllocateHeap(a.frameEnvelope, EnvelopeBytes())) {
+    a.scratchEnvelope.view = a.frameEnvelope.view;
+    a.raw.view = a.workingCopy.view + rawTail;
     return kDone;
   }
   ReleaseMemory();
@@ -276,12 +281,14 @@ void SampleStore::ReleaseMemory() {
   a.workingCopy.FreeHeap();
 }
 
-void SampleStore::ExchangeEnvelopes() {
+// Float slot pairs take 8 bytes a frame and raw frames 2·channels: from this
+// offset on, the floats of frame f end no later than raw frame f + 1 begins.
+std::uint64_t SampleStore::RawTailOffset() const { return (8 - 2ull * channels) * frameCount; }
+
+void SampleStore::PlaceRawFramesAtFront() {
   if (mode_ != StoreMode::InMemory) return;
   Areas& a = *areas_;
-  std::swap(a.frameEnvelope.heap, a.scratchEnvelope.heap);
-  std::swap(a.frameEnvelope.heapCapacity, a.scratchEnvelope.heapCapacity);
-  std::swap(a.frameEnvelope.view, a.scratchEnvelope.view);
+  if (a.raw.view != nullptr) a.raw.view = a.workingCopy.view;
 }
 
 std::uint64_t SampleStore::KeptBytes() const {

@@ -4,6 +4,15 @@
 // allows, otherwise each area lives in a temporary file reached through
 // mapped windows of 4 Mi frames (65536-frame aligned).
 //
+// In memory, fresh pages are the dearest part of a conversion, so the four
+// areas share two blocks:
+// - the raw frames live inside the working-copy block: the reader puts them
+//   at its tail, from where a front-to-back conversion to floats never
+//   overwrites a frame it has still to read; after PlaceRawFramesAtFront
+//   they are written at its head, behind a front-to-back conversion back;
+// - the scratch envelope is the frame envelope itself, so the envelope
+//   spread works in place.
+//
 // Thread contract: touched by one worker at a time; no lock.
 // Failures return kFailed with the JobState status text set, as the
 // functions below describe.
@@ -76,9 +85,11 @@ class SampleStore {
   void ReleaseStore();
   // ReleaseStore, and gives the kept blocks back; the end of a run calls it.
   void ReleaseMemory();
-  // Memory mode: the frame envelope takes the scratch block and the scratch
-  // envelope the old frame-envelope block. Does nothing in file-backed mode.
-  void ExchangeEnvelopes();
+  // True when the scratch envelope and the frame envelope are one block.
+  bool EnvelopesShared() const { return mode_ == StoreMode::InMemory; }
+  // Memory mode: from now on the raw frames are the working-copy block's
+  // head (see above). Does nothing in file-backed mode.
+  void PlaceRawFramesAtFront();
   // Bytes of heap blocks held, in use or kept.
   std::uint64_t KeptBytes() const;
   // The pass contract's last step: in file-backed mode unmap the selected
@@ -109,7 +120,7 @@ class SampleStore {
   std::uint64_t EnvelopeBytes() const { return (frameCount + 1) * 2; }
   std::uint64_t WorkingCopyBytes() const { return (frameCount + 1) * 8; }
 
-  // Memory mode: the raw-frame block (dataSize bytes).
+  // Memory mode: the raw frames (dataSize bytes), where they are now.
   std::uint8_t* RawBytes();
   // File-backed mode: a read-write view of the raw frames at a byte offset,
   // held in the raw-frame slot so ReleaseStore unmaps it on failure.
@@ -120,6 +131,8 @@ class SampleStore {
 
  private:
   struct Areas;
+  std::uint64_t RawTailOffset() const;
+
   StoreSettings settings_;
   StoreMode mode_ = StoreMode::InMemory;
   std::unique_ptr<Areas> areas_;

@@ -68,11 +68,6 @@ TEST(SampleStoreMode, MemoryBlocksAreKeptForTheNextFileUntilReleased) {
   EXPECT_TRUE(store.IsAllocated());
   EXPECT_EQ(store.KeptBytes(), held);
   store.WorkingCopyAt(499)[0] = 1.0f;
-  store.FrameEnvelopeAt(7)[0] = 11;
-  store.ScratchEnvelopeAt(7)[0] = 22;
-  store.ExchangeEnvelopes();
-  EXPECT_EQ(store.FrameEnvelopeAt(7)[0], 22);
-  EXPECT_EQ(store.ScratchEnvelopeAt(7)[0], 11);
 
   ShapeStore(store, 4000, 2);  // larger: the blocks grow
   ASSERT_EQ(store.AllocateStore(state), kDone);
@@ -108,6 +103,28 @@ TEST(SampleStoreMode, MemoryModeAddressesEveryFrameWithoutMapping) {
   std::memcpy(&last, store.RawBytes() + 299999 * 4 + 2, 2);
   EXPECT_EQ(last, -7);
   EXPECT_FALSE(std::filesystem::exists(dir / kTempRawFrames));
+}
+
+TEST(SampleStoreMode, MemoryModeSharesTwoBlocksAmongTheFourAreas) {
+  TempDir dir;
+  JobState state;
+  for (std::uint16_t channels : {1, 2}) {
+    SampleStore store(Roomy(dir));
+    ShapeStore(store, 1000, channels, 1);  // a partial frame at the end
+    ASSERT_EQ(store.AllocateStore(state), kDone);
+    EXPECT_TRUE(store.EnvelopesShared());
+    EXPECT_EQ(store.ScratchEnvelopeAt(7), store.FrameEnvelopeAt(7));
+    // Read in at the tail: the floats of the last frame end where the raw
+    // frames end (so the floats of frame f never reach raw frame f + 1), and
+    // the partial frame still lies inside the block.
+    auto* block = reinterpret_cast<std::uint8_t*>(store.WorkingCopyAt(0));
+    EXPECT_EQ(store.RawBytes() + 1000 * 2 * channels, block + 1000 * 8);
+    EXPECT_LE(store.RawBytes() + store.dataSize, block + store.KeptBytes() - store.EnvelopeBytes());
+    store.PlaceRawFramesAtFront();
+    EXPECT_EQ(store.RawBytes(), block);
+    EXPECT_EQ(reinterpret_cast<std::uint8_t*>(store.RawFramesAt(3)), block + 3 * 2 * channels);
+    EXPECT_EQ(store.KeptBytes(), store.WorkingCopyBytes() + store.EnvelopeBytes());
+  }
 }
 
 TEST(SampleStoreMode, WorkingCopyOf4GiBOrMoreIsAlwaysFileBacked) {
