@@ -1,5 +1,7 @@
 #include "dsp/gain_shape.h"
 
+#include <vector>
+
 #include "dsp/sample_access.h"
 #include "level/pass_blocks.h"
 
@@ -24,15 +26,22 @@ void ShapeFrames(Gain gain, float* x, std::int64_t count, int channels) {
   }
 }
 
-void ShapeBlock(const GainPlan& plan, float* x, const std::uint16_t* envelope, std::int64_t count,
-                int channels) {
+// A frame's gain depends on its envelope value alone: one division per
+// possible value beats one per frame.
+std::vector<double> GainTable(const GainPlan& plan) {
+  std::vector<double> table(std::size_t{1} << 16);
+  for (std::size_t e = 0; e < table.size(); ++e) table[e] = FrameGain(plan, static_cast<std::uint16_t>(e));
+  return table;
+}
+
+void ShapeBlock(const GainPlan& plan, const std::vector<double>& table, float* x,
+                const std::uint16_t* envelope, std::int64_t count, int channels) {
   if (plan.reduction) {
     const double g = plan.flatGain;
     ShapeFrames([g](std::int64_t) { return g; }, x, count, channels);
-  } else if (plan.mode == GainMode::Maximize) {
-    ShapeFrames([&](std::int64_t f) { return MaximizeGain(plan, envelope[f]); }, x, count, channels);
   } else {
-    ShapeFrames([&](std::int64_t f) { return ApproachGain(plan, envelope[f]); }, x, count, channels);
+    const double* gains = table.data();
+    ShapeFrames([gains, envelope](std::int64_t f) { return gains[envelope[f]]; }, x, count, channels);
   }
 }
 
@@ -61,10 +70,11 @@ GainPlan PlanGain(GainMode mode, const LevelFigures& figures) {
 
 int GainShape(GainMode mode, ConversionContext& ctx) {
   const GainPlan plan = PlanGain(mode, ctx.figures);
+  const std::vector<double> table = plan.reduction ? std::vector<double>{} : GainTable(plan);
   const int channels = ctx.store.channels;
   return SweepBlocks(ctx, {.workingCopy = true, .frameEnvelope = true},
                      [&](std::int64_t f, std::int64_t end) {
-                       ShapeBlock(plan, ctx.store.WorkingCopyAt(f), ctx.store.FrameEnvelopeAt(f),
+                       ShapeBlock(plan, table, ctx.store.WorkingCopyAt(f), ctx.store.FrameEnvelopeAt(f),
                                   end - f, channels);
                      });
 }

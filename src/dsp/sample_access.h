@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dsp/double_pair.h"
 #include "level/conversion_context.h"
 #include "level/pass_blocks.h"
@@ -27,11 +31,20 @@ inline float TruncToSampleRange(double y) {
 
 // TruncToSampleRange of both lanes at once, bit for bit the same.
 inline DoublePair TruncToSampleRange(DoublePair y) {
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+  // min and max pick the bound exactly as the comparisons above do; a NaN
+  // lane is masked to 0 afterwards. The clamped value fits an int32, and
+  // its sign goes back on the truncated whole (−0.5 gives −0).
+  const __m128d v = reinterpret_cast<__m128d>(y);
+  const __m128d top = _mm_set1_pd(kSampleFullScale);
+  __m128d c = _mm_max_pd(_mm_min_pd(v, top), _mm_sub_pd(_mm_setzero_pd(), top));
+  c = _mm_and_pd(c, _mm_cmpord_pd(v, v));
+  const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(c));
+  const __m128d sign = _mm_and_pd(c, _mm_set1_pd(-0.0));
+  return reinterpret_cast<DoublePair>(_mm_or_pd(whole, sign));
+#elif defined(__GNUC__) || defined(__clang__)
   using Mask = long long __attribute__((vector_size(16)));
   using IntPair = int __attribute__((vector_size(8)));
-  // Clamp first (a NaN becomes 0), so the int conversion only ever sees
-  // values it can hold; then truncate and give back the sign (−0 stays −0).
   DoublePair c = y > kSampleFullScale ? DoublePair{} + kSampleFullScale : y;
   c = y < -kSampleFullScale ? DoublePair{} - kSampleFullScale : c;
   c = y != y ? DoublePair{} : c;
