@@ -20,7 +20,7 @@ std::int16_t GraphValue(double v) {
   return static_cast<std::int16_t>(v);  // truncation toward zero
 }
 
-// The running extremes of the graph bucket being filled.
+// The graph buckets: the extremes of each bucket, taken by the frame scan.
 class Buckets {
  public:
   Buckets(ConversionContext& ctx, int iteration, std::int64_t frameCount)
@@ -30,27 +30,27 @@ class Buckets {
     if (frameCount < kGraphBuckets) ClearFrom(frameCount);
   }
 
-  // Frames [first, first + n) of the block starting at x.
-  void Add(const float* x, std::int64_t first, std::int64_t n, int channels) {
+  // Scans frames [first, first + n) of the block starting at x one bucket
+  // at a time (a bucket may span blocks: `scan` carries its extremes).
+  void Scan(const float* x, std::uint16_t* envelope, std::int64_t first, std::int64_t n, int channels,
+            FrameScan& scan) {
     std::int64_t u = first;
     const std::int64_t end = first + n;
     while (u < end) {
       const std::int64_t k = u / step_;
-      if (k >= kGraphBuckets) return;
-      const std::int64_t segmentEnd = std::min(end, (k + 1) * step_);
-      if (u % step_ == 0) hi_ = lo_ = x[2 * (u - first)];
-      const float* from = x + 2 * (u - first);
-      const std::int64_t count = segmentEnd - u;
-      Extremes(from, count, channels, hi_, lo_);
-      Write(static_cast<std::size_t>(k));
+      const bool shown = k < kGraphBuckets;
+      const std::int64_t segmentEnd = shown ? std::min(end, (k + 1) * step_) : end;
+      if (shown && u % step_ == 0) scan.hi = scan.lo = x[2 * (u - first)];
+      ScanFrames(x + 2 * (u - first), envelope + (u - first), segmentEnd - u, channels, scan);
+      if (shown) Write(static_cast<std::size_t>(k), scan.hi, scan.lo);
       u = segmentEnd;
     }
   }
 
  private:
-  void Write(std::size_t k) {
-    const std::int16_t hi = GraphValue(hi_);
-    const std::int16_t lo = GraphValue(lo_);
+  void Write(std::size_t k, float hiValue, float loValue) {
+    const std::int16_t hi = GraphValue(hiValue);
+    const std::int16_t lo = GraphValue(loValue);
     if (before_) {
       ctx_.measured.beforeMax[k] = hi;
       ctx_.measured.beforeMin[k] = lo;
@@ -61,16 +61,13 @@ class Buckets {
 
   void ClearFrom(std::int64_t first) {
     for (auto k = static_cast<std::size_t>(std::max<std::int64_t>(first, 0)); k < kGraphBuckets; ++k) {
-      hi_ = lo_ = 0.0f;
-      Write(k);
+      Write(k, 0.0f, 0.0f);
     }
   }
 
   ConversionContext& ctx_;
   bool before_;
   std::int64_t step_;
-  float hi_ = 0.0f;
-  float lo_ = 0.0f;
 };
 
 // The samples W frames behind [from, to): a pointer into the store when
@@ -123,7 +120,7 @@ int MeasureLevel(int iteration, ConversionContext& ctx) {
   const int channels = ctx.store.channels;
   const std::int64_t w = MeasureWindowFrames(ctx.store.format.sampleRate, frames);
   SlidingSum sum;
-  float peak = 0.0f;
+  FrameScan scan;
   Buckets buckets(ctx, iteration, frames);
   std::vector<float> lagCopy;
   FractionalBlocks fractional;
@@ -141,14 +138,14 @@ int MeasureLevel(int iteration, ConversionContext& ctx) {
     }
     const float* x = ctx.store.WorkingCopyAt(f);
     const std::int64_t n = end - f;
-    ScanFrames(x, ctx.store.FrameEnvelopeAt(f), n, channels, peak);
-    buckets.Add(x, f, n, channels);
-    const bool whole = WholeSamples(x, n, channels);
+    scan.whole = true;
+    buckets.Scan(x, ctx.store.FrameEnvelopeAt(f), f, n, channels, scan);
+    const bool whole = scan.whole;
     if (!whole) fractional.Add(f, end);
     const bool lagWhole = fractional.NoneIn(f + filling - w, end - w);
     SlideBlock(sum, x, nullptr, filling, channels, whole);
     SlideBlock(sum, x + 2 * filling, lagging, n - filling, channels, whole && lagWhole);
-    ctx.figures.measuredPeak = peak;
+    ctx.figures.measuredPeak = scan.peak;
     ctx.ReportProgress(static_cast<double>(end - 1));
     if (ctx.CheckAbort()) return kFailed;
   }

@@ -19,14 +19,10 @@ struct SlidingSum {
 
 // Frames [0, n) of `current` (two float slots per frame, `channels` used);
 // `lagging` addresses the frames W back, or is null before the window fills.
-// `whole`: the caller has found (WholeSamples) every used slot of both to be
+// `whole`: the caller has found (FrameScan) every used slot of both to be
 // a whole number of magnitude at most 65536. Blocks longer than 65536 frames
 // always take the plain chain.
 void SlideBlock(SlidingSum& s, const float* current, const float* lagging, std::int64_t n,
                 int channels, bool whole);
-
-// Whether the used slots of n frames all hold whole numbers of magnitude at
-// most 65536.
-bool WholeSamples(const float* x, std::int64_t n, int channels);
 
 }  // namespace tarvel
