@@ -75,11 +75,70 @@ void ChainWhole(SlidingSum& s, const float* cur, const float* lag, std::int64_t 
   s.largest = m;
 }
 
+#if defined(__SSE2__)
+// Four consecutive samples in channel order, from `group` groups of four
+// samples on, widened exactly: (s0, s1) and (s2, s3).
+template <int C>
+inline void LoadFour(const float* p, std::int64_t group, __m128d& low, __m128d& high) {
+  __m128 v;
+  if constexpr (C == 2) {
+    v = _mm_loadu_ps(p + 4 * group);
+  } else {
+    v = _mm_shuffle_ps(_mm_loadu_ps(p + 8 * group), _mm_loadu_ps(p + 8 * group + 4), _MM_SHUFFLE(2, 0, 2, 0));
+  }
+  low = _mm_cvtps_pd(v);
+  high = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+}
+
+// ChainWhole four samples per round: the running sums inside a round are
+// prefix sums of the round's steps added to r, all exact, so the chain
+// itself advances by one addition per four samples.
+template <int C, bool Lagging>
+std::int64_t ChainWholeWide(SlidingSum& s, const float* cur, const float* lag, std::int64_t n) {
+  const std::int64_t groups = n * C / 4;
+  const __m128d zero = _mm_setzero_pd();
+  __m128d r = _mm_set1_pd(s.sum);
+  __m128d m = _mm_set1_pd(s.largest);
+  for (std::int64_t g = 0; g < groups; ++g) {
+    __m128d x0, x1;
+    LoadFour<C>(cur, g, x0, x1);
+    __m128d d0 = _mm_mul_pd(x0, x0);  // (d0, d1)
+    __m128d d1 = _mm_mul_pd(x1, x1);  // (d2, d3)
+    if constexpr (Lagging) {
+      __m128d y0, y1;
+      LoadFour<C>(lag, g, y0, y1);
+      d0 = _mm_sub_pd(d0, _mm_mul_pd(y0, y0));
+      d1 = _mm_sub_pd(d1, _mm_mul_pd(y1, y1));
+    }
+    const __m128d p0 = _mm_add_pd(d0, _mm_unpacklo_pd(zero, d0));  // (d0, d0 + d1)
+    const __m128d q1 = _mm_add_pd(d1, _mm_unpacklo_pd(zero, d1));  // (d2, d2 + d3)
+    const __m128d p1 = _mm_add_pd(q1, _mm_unpackhi_pd(p0, p0));    // (.. + d2, .. + d3)
+    m = _mm_max_pd(m, _mm_max_pd(_mm_add_pd(r, p0), _mm_add_pd(r, p1)));
+    r = _mm_add_pd(r, _mm_unpackhi_pd(p1, p1));
+  }
+  s.sum = _mm_cvtsd_f64(r);
+  s.largest = std::max(_mm_cvtsd_f64(m), _mm_cvtsd_f64(_mm_unpackhi_pd(m, m)));
+  return groups * 4 / C;
+}
+#else
+template <int C, bool Lagging>
+std::int64_t ChainWholeWide(SlidingSum&, const float*, const float*, std::int64_t) {
+  return 0;
+}
+#endif
+
+// Every value is exact here, so any grouping gives the sequential sums.
+template <int C, bool Lagging>
+void ChainWholeBlock(SlidingSum& s, const float* cur, const float* lag, std::int64_t n) {
+  const std::int64_t done = ChainWholeWide<C, Lagging>(s, cur, lag, n);
+  ChainWhole<C, Lagging>(s, cur + 2 * done, Lagging ? lag + 2 * done : lag, n - done);
+}
+
 template <int C, bool Lagging>
 void Chain(SlidingSum& s, const float* cur, const float* lag, std::int64_t n, bool whole) {
   const bool exact =
       whole && n <= kMaxWholeBlock && s.sum == std::trunc(s.sum) && std::fabs(s.sum) <= kSumLimit;
-  exact ? ChainWhole<C, Lagging>(s, cur, lag, n) : ChainDouble<C, Lagging>(s, cur, lag, n);
+  exact ? ChainWholeBlock<C, Lagging>(s, cur, lag, n) : ChainDouble<C, Lagging>(s, cur, lag, n);
 }
 
 template <int C>
