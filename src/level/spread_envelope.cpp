@@ -1,6 +1,7 @@
 #include "level/spread_envelope.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -65,6 +66,63 @@ inline bool RampPair(const std::uint16_t* source, std::uint16_t* target, __m128d
   std::memcpy(target, &out, sizeof out);
   return true;
 }
+
+// With a whole-number slope every ramp value h − slope·d is a whole number,
+// exact as a double, so comparing and storing it as an integer decides and
+// stores what the double arithmetic does; eight frames go per round.
+inline bool IsWholeSlope(double slope) { return slope >= 1.0 && slope <= 65535.0 && slope == std::trunc(slope); }
+
+// Whether the eight values at p lie below the ramp values a (first four)
+// and b (last four), as int32.
+inline bool BelowEight(const std::uint16_t* p, __m128i a, __m128i b) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i low = _mm_unpacklo_epi16(x, _mm_setzero_si128());
+  const __m128i high = _mm_unpackhi_epi16(x, _mm_setzero_si128());
+  return _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi32(a, low), _mm_cmpgt_epi32(b, high))) == 0xFFFF;
+}
+
+// Stores eight ramp values of 1..65535.
+inline void StoreEight(std::uint16_t* p, __m128i a, __m128i b) {
+  const __m128i half = _mm_set1_epi32(32768);
+  const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(a, half), _mm_sub_epi32(b, half));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(0x8000))));
+}
+
+// The forward ramp from frame k on (value v at k, falling by `slope` a
+// frame) over up to `count` frames; returns the frames raised, a multiple of
+// eight. The round that holds a frame not below the ramp is left undone.
+std::int64_t RaiseForwardByEights(const std::uint16_t* e, std::uint16_t* t, std::int64_t count, std::int64_t v,
+                                  std::int64_t slope) {
+  const auto s = static_cast<int>(slope);
+  const __m128i fall = _mm_setr_epi32(0, -s, -2 * s, -3 * s);
+  std::int64_t done = 0;
+  // While v > 0 no lane drops below −7·65535, far inside int32.
+  for (; done + 8 <= count && v > 0; done += 8, v -= 8 * slope) {
+    const __m128i a = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)), fall);
+    const __m128i b = _mm_sub_epi32(a, _mm_set1_epi32(4 * s));
+    if (!BelowEight(e + done, a, b)) break;
+    StoreEight(t + done, a, b);
+  }
+  return done;
+}
+
+// The backward ramp from frame j down (value v at j, falling by `slope` a
+// frame) over up to `count` frames; t addresses frame j. Returns the frames
+// raised, a multiple of eight.
+std::int64_t RaiseBackwardByEights(std::uint16_t* t, std::int64_t count, std::int64_t v, std::int64_t slope) {
+  const auto s = static_cast<int>(slope);
+  const __m128i rise = _mm_setr_epi32(0, s, 2 * s, 3 * s);
+  std::int64_t done = 0;
+  for (; done + 8 <= count && v > 0; done += 8, v -= 8 * slope) {
+    // Lane 0 is the lowest frame of the eight, j − done − 7.
+    const __m128i a = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v - 7 * slope)), rise);
+    const __m128i b = _mm_add_epi32(a, _mm_set1_epi32(4 * s));
+    std::uint16_t* p = t - done - 7;
+    if (!BelowEight(p, a, b)) break;
+    StoreEight(p, a, b);
+  }
+  return done;
+}
 #endif
 
 // Walks back from the maximum h at frame i while T lies below the ramp.
@@ -74,13 +132,18 @@ int BackwardRamp(Envelopes& env, std::int64_t i, double h, double slope) {
     if (env.Reach(j) != kDone) return kFailed;
     const std::int64_t stop = env.Start();
 #if defined(__SSE2__)
-    const __m128d hv = _mm_set1_pd(h);
-    const __m128d sv = _mm_set1_pd(slope);
-    const __m128d two = _mm_set1_pd(2.0);
-    __m128d distance = _mm_set_pd(static_cast<double>(i - j), static_cast<double>(i - j + 1));
-    while (j - 1 >= stop && RampPair(&env.T(j - 1), &env.T(j - 1), distance, hv, sv)) {
-      j -= 2;
-      distance = _mm_add_pd(distance, two);
+    if (IsWholeSlope(slope)) {
+      const auto v = static_cast<std::int64_t>(h) - static_cast<std::int64_t>(slope) * (i - j);
+      j -= RaiseBackwardByEights(&env.T(j), j - stop + 1, v, static_cast<std::int64_t>(slope));
+    } else {
+      const __m128d hv = _mm_set1_pd(h);
+      const __m128d sv = _mm_set1_pd(slope);
+      const __m128d two = _mm_set1_pd(2.0);
+      __m128d distance = _mm_set_pd(static_cast<double>(i - j), static_cast<double>(i - j + 1));
+      while (j - 1 >= stop && RampPair(&env.T(j - 1), &env.T(j - 1), distance, hv, sv)) {
+        j -= 2;
+        distance = _mm_add_pd(distance, two);
+      }
     }
 #endif
     for (; j >= stop; --j) {
@@ -102,13 +165,18 @@ int ForwardRamp(Envelopes& env, std::int64_t i, double h, double slope, std::int
     if (env.Reach(k) != kDone) return kFailed;
     const std::int64_t stop = std::min(env.End(), n);
 #if defined(__SSE2__)
-    const __m128d hv = _mm_set1_pd(h);
-    const __m128d sv = _mm_set1_pd(slope);
-    const __m128d two = _mm_set1_pd(2.0);
-    __m128d distance = _mm_set_pd(static_cast<double>(k + 1 - i), static_cast<double>(k - i));
-    while (k + 1 < stop && RampPair(&env.E(k), &env.T(k), distance, hv, sv)) {
-      k += 2;
-      distance = _mm_add_pd(distance, two);
+    if (IsWholeSlope(slope)) {
+      const auto v = static_cast<std::int64_t>(h) - static_cast<std::int64_t>(slope) * (k - i);
+      k += RaiseForwardByEights(&env.E(k), &env.T(k), stop - k, v, static_cast<std::int64_t>(slope));
+    } else {
+      const __m128d hv = _mm_set1_pd(h);
+      const __m128d sv = _mm_set1_pd(slope);
+      const __m128d two = _mm_set1_pd(2.0);
+      __m128d distance = _mm_set_pd(static_cast<double>(k + 1 - i), static_cast<double>(k - i));
+      while (k + 1 < stop && RampPair(&env.E(k), &env.T(k), distance, hv, sv)) {
+        k += 2;
+        distance = _mm_add_pd(distance, two);
+      }
     }
 #endif
     for (; k < stop; ++k) {
