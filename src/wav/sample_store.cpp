@@ -136,6 +136,15 @@ bool AllocateHeap(Area& area, std::uint64_t bytes) {
   return true;
 }
 
+// Gives the whole pages inside [begin, end) back to the system; they read
+// as zeros when touched again.
+void DropPages(std::uint8_t* begin, std::uint8_t* end) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+  const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 }  // namespace
 
 int SampleStore::AllocateStore(JobState& state) {
@@ -289,6 +298,16 @@ void SampleStore::PlaceRawFramesAtFront() {
   if (mode_ != StoreMode::InMemory) return;
   Areas& a = *areas_;
   if (a.raw.view != nullptr) a.raw.view = a.workingCopy.view;
+}
+
+void SampleStore::DropAllButRawFrames() {
+  if (mode_ != StoreMode::InMemory || !IsAllocated()) return;
+  Areas& a = *areas_;
+  auto* block = static_cast<std::uint8_t*>(a.workingCopy.heap);
+  DropPages(block, a.raw.view);
+  DropPages(a.raw.view + dataSize, block + a.workingCopy.heapCapacity);
+  auto* envelope = static_cast<std::uint8_t*>(a.frameEnvelope.heap);
+  DropPages(envelope, envelope + a.frameEnvelope.heapCapacity);
 }
 
 std::uint64_t SampleStore::KeptBytes() const {

@@ -90,6 +90,11 @@ class SampleStore {
   // Memory mode: from now on the raw frames are the working-copy block's
   // head (see above). Does nothing in file-backed mode.
   void PlaceRawFramesAtFront();
+  // Memory mode, once nothing but the raw frames is needed (the writer):
+  // gives every other page of the blocks back to the system, where the page
+  // cache of the output can take it while it is still warm. Contents other
+  // than the raw frames are undefined afterwards.
+  void DropAllButRawFrames();
   // Bytes of heap blocks held, in use or kept.
   std::uint64_t KeptBytes() const;
   // The pass contract's last step: in file-backed mode unmap the selected

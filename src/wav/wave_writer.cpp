@@ -56,6 +56,7 @@ int WriteHeader(PartFile& out, JobState& state, const SampleStore& store) {
 
 int WriteRawFrames(PartFile& out, JobState& state, SampleStore& store) {
   if (store.Mode() == StoreMode::InMemory) {
+    store.DropAllButRawFrames();
     if (out.Write(store.RawBytes(), store.dataSize) != store.dataSize) {
       return Fail(state, "保存ファイルデータサイズ異常(ディスク容量不足？)");
     }

@@ -127,6 +127,25 @@ TEST(SampleStoreMode, MemoryModeSharesTwoBlocksAmongTheFourAreas) {
   }
 }
 
+TEST(SampleStoreMode, DroppingTheOtherPagesKeepsTheRawFrames) {
+  TempDir dir;
+  JobState state;
+  SampleStore store(Roomy(dir));
+  ShapeStore(store, 3000000, 2, 1);  // blocks of many pages
+  for (bool front : {false, true}) {
+    ASSERT_EQ(store.AllocateStore(state), kDone);
+    if (front) store.PlaceRawFramesAtFront();
+    for (std::uint32_t i = 0; i < store.dataSize; ++i) store.RawBytes()[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    store.DropAllButRawFrames();
+    bool intact = true;
+    for (std::uint32_t i = 0; i < store.dataSize; ++i) {
+      intact = intact && store.RawBytes()[i] == static_cast<std::uint8_t>(i * 7 + 1);
+    }
+    EXPECT_TRUE(intact) << front;
+    store.ReleaseStore();
+  }
+}
+
 TEST(SampleStoreMode, WorkingCopyOf4GiBOrMoreIsAlwaysFileBacked) {
   // The mode outlives a failed allocation, so a folder in the way of the
   // first temporary file shows the choice without gigabytes of disk.
