@@ -1,6 +1,7 @@
 #include "level/spread_envelope.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -72,56 +73,87 @@ inline bool RampPair(const std::uint16_t* source, std::uint16_t* target, __m128d
 // stores what the double arithmetic does; eight frames go per round.
 inline bool IsWholeSlope(double slope) { return slope >= 1.0 && slope <= 65535.0 && slope == std::trunc(slope); }
 
-// Whether the eight values at p lie below the ramp values a (first four)
-// and b (last four), as int32.
-inline bool BelowEight(const std::uint16_t* p, __m128i a, __m128i b) {
+// Per 16-bit lane of the eight values at p: all ones where the value lies
+// below the ramp values a (first four lanes) and b (last four), as int32.
+inline __m128i BelowEight(const std::uint16_t* p, __m128i a, __m128i b) {
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i low = _mm_unpacklo_epi16(x, _mm_setzero_si128());
   const __m128i high = _mm_unpackhi_epi16(x, _mm_setzero_si128());
-  return _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi32(a, low), _mm_cmpgt_epi32(b, high))) == 0xFFFF;
+  return _mm_packs_epi32(_mm_cmpgt_epi32(a, low), _mm_cmpgt_epi32(b, high));
 }
 
-// Stores eight ramp values of 1..65535.
-inline void StoreEight(std::uint16_t* p, __m128i a, __m128i b) {
+// Stores the ramp values (1..65535) of the lanes selected in `lanes` over
+// the eight values at p; the other lanes get their own values back.
+inline void StoreEight(std::uint16_t* p, __m128i a, __m128i b, __m128i lanes) {
   const __m128i half = _mm_set1_epi32(32768);
-  const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(a, half), _mm_sub_epi32(b, half));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(0x8000))));
+  const __m128i packed = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(a, half), _mm_sub_epi32(b, half)),
+                                       _mm_set1_epi16(static_cast<short>(0x8000)));
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                   _mm_or_si128(_mm_and_si128(lanes, packed), _mm_andnot_si128(lanes, old)));
 }
+
+// Lanes below `count` (0..8) of eight 16-bit lanes, as all ones.
+inline __m128i FirstLanes(int count) {
+  const __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  return _mm_cmplt_epi16(index, _mm_set1_epi16(static_cast<short>(count)));
+}
+
+// How a run of eight-frame rounds ended.
+struct Raised {
+  std::int64_t frames = 0;  // frames raised
+  bool stopped = false;     // a frame not below the ramp was found
+};
 
 // The forward ramp from frame k on (value v at k, falling by `slope` a
-// frame) over up to `count` frames; returns the frames raised, a multiple of
-// eight. The round that holds a frame not below the ramp is left undone.
-std::int64_t RaiseForwardByEights(const std::uint16_t* e, std::uint16_t* t, std::int64_t count, std::int64_t v,
-                                  std::int64_t slope) {
+// frame) over up to `count` frames of e/t, which address frame k. Whole
+// rounds only: what is left of `count` is the caller's.
+Raised RaiseForwardByEights(const std::uint16_t* e, std::uint16_t* t, std::int64_t count, std::int64_t v,
+                            std::int64_t slope) {
   const auto s = static_cast<int>(slope);
   const __m128i fall = _mm_setr_epi32(0, -s, -2 * s, -3 * s);
-  std::int64_t done = 0;
+  Raised r;
   // While v > 0 no lane drops below −7·65535, far inside int32.
-  for (; done + 8 <= count && v > 0; done += 8, v -= 8 * slope) {
+  for (; r.frames + 8 <= count && v > 0; r.frames += 8, v -= 8 * slope) {
     const __m128i a = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)), fall);
     const __m128i b = _mm_sub_epi32(a, _mm_set1_epi32(4 * s));
-    if (!BelowEight(e + done, a, b)) break;
-    StoreEight(t + done, a, b);
+    const unsigned below = static_cast<unsigned>(_mm_movemask_epi8(BelowEight(e + r.frames, a, b)));
+    if (below != 0xFFFF) {
+      // The ramp ends at the lowest frame not below it.
+      const int raised = std::countr_one(below) / 2;
+      StoreEight(t + r.frames, a, b, FirstLanes(raised));
+      r.frames += raised;
+      r.stopped = true;
+      return r;
+    }
+    StoreEight(t + r.frames, a, b, _mm_set1_epi32(-1));
   }
-  return done;
+  return r;
 }
 
 // The backward ramp from frame j down (value v at j, falling by `slope` a
-// frame) over up to `count` frames; t addresses frame j. Returns the frames
-// raised, a multiple of eight.
-std::int64_t RaiseBackwardByEights(std::uint16_t* t, std::int64_t count, std::int64_t v, std::int64_t slope) {
+// frame) over up to `count` frames; t addresses frame j.
+Raised RaiseBackwardByEights(std::uint16_t* t, std::int64_t count, std::int64_t v, std::int64_t slope) {
   const auto s = static_cast<int>(slope);
   const __m128i rise = _mm_setr_epi32(0, s, 2 * s, 3 * s);
-  std::int64_t done = 0;
-  for (; done + 8 <= count && v > 0; done += 8, v -= 8 * slope) {
-    // Lane 0 is the lowest frame of the eight, j − done − 7.
+  Raised r;
+  for (; r.frames + 8 <= count && v > 0; r.frames += 8, v -= 8 * slope) {
+    // Lane 0 is the lowest frame of the eight, j − frames − 7.
     const __m128i a = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v - 7 * slope)), rise);
     const __m128i b = _mm_add_epi32(a, _mm_set1_epi32(4 * s));
-    std::uint16_t* p = t - done - 7;
-    if (!BelowEight(p, a, b)) break;
-    StoreEight(p, a, b);
+    std::uint16_t* p = t - r.frames - 7;
+    const auto below = static_cast<std::uint16_t>(_mm_movemask_epi8(BelowEight(p, a, b)));
+    if (below != 0xFFFF) {
+      // Walking down, the ramp ends at the highest frame not below it.
+      const int raised = std::countl_one(below) / 2;
+      StoreEight(p, a, b, _mm_xor_si128(FirstLanes(8 - raised), _mm_set1_epi32(-1)));
+      r.frames += raised;
+      r.stopped = true;
+      return r;
+    }
+    StoreEight(p, a, b, _mm_set1_epi32(-1));
   }
-  return done;
+  return r;
 }
 #endif
 
@@ -134,7 +166,9 @@ int BackwardRamp(Envelopes& env, std::int64_t i, double h, double slope) {
 #if defined(__SSE2__)
     if (IsWholeSlope(slope)) {
       const auto v = static_cast<std::int64_t>(h) - static_cast<std::int64_t>(slope) * (i - j);
-      j -= RaiseBackwardByEights(&env.T(j), j - stop + 1, v, static_cast<std::int64_t>(slope));
+      const Raised raised = RaiseBackwardByEights(&env.T(j), j - stop + 1, v, static_cast<std::int64_t>(slope));
+      if (raised.stopped) return kDone;
+      j -= raised.frames;
     } else {
       const __m128d hv = _mm_set1_pd(h);
       const __m128d sv = _mm_set1_pd(slope);
@@ -167,7 +201,9 @@ int ForwardRamp(Envelopes& env, std::int64_t i, double h, double slope, std::int
 #if defined(__SSE2__)
     if (IsWholeSlope(slope)) {
       const auto v = static_cast<std::int64_t>(h) - static_cast<std::int64_t>(slope) * (k - i);
-      k += RaiseForwardByEights(&env.E(k), &env.T(k), stop - k, v, static_cast<std::int64_t>(slope));
+      const Raised raised = RaiseForwardByEights(&env.E(k), &env.T(k), stop - k, v, static_cast<std::int64_t>(slope));
+      k += raised.frames;
+      if (raised.stopped) return kDone;
     } else {
       const __m128d hv = _mm_set1_pd(h);
       const __m128d sv = _mm_set1_pd(slope);
