@@ -1,14 +1,13 @@
 #include "level/spread_envelope.h"
 
 #include <algorithm>
-#include <bit>
-#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "level/envelope_ramps.h"
 #include "level/pass_blocks.h"
 
 namespace tarvel {
@@ -48,138 +47,15 @@ class Envelopes {
   std::uint16_t* t_ = nullptr;
 };
 
-#if defined(__SSE2__)
-// Frames a and a + 1 against the ramp h − slope·distance (distance of each
-// frame in `distance`, lower frame first): when `source` lies below it at
-// both, writes both truncated ramp values into `target` and returns true.
-// The same double operations as one frame at a time, two lanes wide.
-inline bool RampPair(const std::uint16_t* source, std::uint16_t* target, __m128d distance, __m128d h,
-                     __m128d slope) {
-  std::uint32_t pair;
-  std::memcpy(&pair, source, sizeof pair);
-  const __m128d current = _mm_cvtepi32_pd(_mm_unpacklo_epi16(_mm_cvtsi32_si128(static_cast<int>(pair)),
-                                                            _mm_setzero_si128()));
-  const __m128d v = _mm_sub_pd(h, _mm_mul_pd(slope, distance));
-  if (_mm_movemask_pd(_mm_cmplt_pd(current, v)) != 3) return false;
-  // 0 < v ≤ 65535: the low halves of the two truncated values.
-  const __m128i whole = _mm_shufflelo_epi16(_mm_cvttpd_epi32(v), _MM_SHUFFLE(3, 1, 2, 0));
-  const auto out = static_cast<std::uint32_t>(_mm_cvtsi128_si32(whole));
-  std::memcpy(target, &out, sizeof out);
-  return true;
-}
-
-// With a whole-number slope every ramp value h − slope·d is a whole number,
-// exact as a double, so comparing and storing it as an integer decides and
-// stores what the double arithmetic does; eight frames go per round.
-inline bool IsWholeSlope(double slope) { return slope >= 1.0 && slope <= 65535.0 && slope == std::trunc(slope); }
-
-// Per 16-bit lane of the eight values at p: all ones where the value lies
-// below the ramp values a (first four lanes) and b (last four), as int32.
-inline __m128i BelowEight(const std::uint16_t* p, __m128i a, __m128i b) {
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i low = _mm_unpacklo_epi16(x, _mm_setzero_si128());
-  const __m128i high = _mm_unpackhi_epi16(x, _mm_setzero_si128());
-  return _mm_packs_epi32(_mm_cmpgt_epi32(a, low), _mm_cmpgt_epi32(b, high));
-}
-
-// Stores the ramp values (1..65535) of the lanes selected in `lanes` over
-// the eight values at p; the other lanes get their own values back.
-inline void StoreEight(std::uint16_t* p, __m128i a, __m128i b, __m128i lanes) {
-  const __m128i half = _mm_set1_epi32(32768);
-  const __m128i packed = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(a, half), _mm_sub_epi32(b, half)),
-                                       _mm_set1_epi16(static_cast<short>(0x8000)));
-  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                   _mm_or_si128(_mm_and_si128(lanes, packed), _mm_andnot_si128(lanes, old)));
-}
-
-// Lanes below `count` (0..8) of eight 16-bit lanes, as all ones.
-inline __m128i FirstLanes(int count) {
-  const __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-  return _mm_cmplt_epi16(index, _mm_set1_epi16(static_cast<short>(count)));
-}
-
-// How a run of eight-frame rounds ended.
-struct Raised {
-  std::int64_t frames = 0;  // frames raised
-  bool stopped = false;     // a frame not below the ramp was found
-};
-
-// The forward ramp from frame k on (value v at k, falling by `slope` a
-// frame) over up to `count` frames of e/t, which address frame k. Whole
-// rounds only: what is left of `count` is the caller's.
-Raised RaiseForwardByEights(const std::uint16_t* e, std::uint16_t* t, std::int64_t count, std::int64_t v,
-                            std::int64_t slope) {
-  const auto s = static_cast<int>(slope);
-  const __m128i fall = _mm_setr_epi32(0, -s, -2 * s, -3 * s);
-  Raised r;
-  // While v > 0 no lane drops below −7·65535, far inside int32.
-  for (; r.frames + 8 <= count && v > 0; r.frames += 8, v -= 8 * slope) {
-    const __m128i a = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v)), fall);
-    const __m128i b = _mm_sub_epi32(a, _mm_set1_epi32(4 * s));
-    const unsigned below = static_cast<unsigned>(_mm_movemask_epi8(BelowEight(e + r.frames, a, b)));
-    if (below != 0xFFFF) {
-      // The ramp ends at the lowest frame not below it.
-      const int raised = std::countr_one(below) / 2;
-      StoreEight(t + r.frames, a, b, FirstLanes(raised));
-      r.frames += raised;
-      r.stopped = true;
-      return r;
-    }
-    StoreEight(t + r.frames, a, b, _mm_set1_epi32(-1));
-  }
-  return r;
-}
-
-// The backward ramp from frame j down (value v at j, falling by `slope` a
-// frame) over up to `count` frames; t addresses frame j.
-Raised RaiseBackwardByEights(std::uint16_t* t, std::int64_t count, std::int64_t v, std::int64_t slope) {
-  const auto s = static_cast<int>(slope);
-  const __m128i rise = _mm_setr_epi32(0, s, 2 * s, 3 * s);
-  Raised r;
-  for (; r.frames + 8 <= count && v > 0; r.frames += 8, v -= 8 * slope) {
-    // Lane 0 is the lowest frame of the eight, j − frames − 7.
-    const __m128i a = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(v - 7 * slope)), rise);
-    const __m128i b = _mm_add_epi32(a, _mm_set1_epi32(4 * s));
-    std::uint16_t* p = t - r.frames - 7;
-    const auto below = static_cast<std::uint16_t>(_mm_movemask_epi8(BelowEight(p, a, b)));
-    if (below != 0xFFFF) {
-      // Walking down, the ramp ends at the highest frame not below it.
-      const int raised = std::countl_one(below) / 2;
-      StoreEight(p, a, b, _mm_xor_si128(FirstLanes(8 - raised), _mm_set1_epi32(-1)));
-      r.frames += raised;
-      r.stopped = true;
-      return r;
-    }
-    StoreEight(p, a, b, _mm_set1_epi32(-1));
-  }
-  return r;
-}
-#endif
-
 // Walks back from the maximum h at frame i while T lies below the ramp.
 int BackwardRamp(Envelopes& env, std::int64_t i, double h, double slope) {
   std::int64_t j = i - 1;
   while (j >= 0) {
     if (env.Reach(j) != kDone) return kFailed;
     const std::int64_t stop = env.Start();
-#if defined(__SSE2__)
-    if (IsWholeSlope(slope)) {
-      const auto v = static_cast<std::int64_t>(h) - static_cast<std::int64_t>(slope) * (i - j);
-      const Raised raised = RaiseBackwardByEights(&env.T(j), j - stop + 1, v, static_cast<std::int64_t>(slope));
-      if (raised.stopped) return kDone;
-      j -= raised.frames;
-    } else {
-      const __m128d hv = _mm_set1_pd(h);
-      const __m128d sv = _mm_set1_pd(slope);
-      const __m128d two = _mm_set1_pd(2.0);
-      __m128d distance = _mm_set_pd(static_cast<double>(i - j), static_cast<double>(i - j + 1));
-      while (j - 1 >= stop && RampPair(&env.T(j - 1), &env.T(j - 1), distance, hv, sv)) {
-        j -= 2;
-        distance = _mm_add_pd(distance, two);
-      }
-    }
-#endif
+    const Raised raised = RaiseBackward(&env.T(j), j - stop + 1, h, slope, i - j);
+    if (raised.stopped) return kDone;
+    j -= raised.frames;
     for (; j >= stop; --j) {
       const double v = h - slope * static_cast<double>(i - j);
       std::uint16_t& t = env.T(j);
@@ -198,23 +74,9 @@ int ForwardRamp(Envelopes& env, std::int64_t i, double h, double slope, std::int
   while (k < n) {
     if (env.Reach(k) != kDone) return kFailed;
     const std::int64_t stop = std::min(env.End(), n);
-#if defined(__SSE2__)
-    if (IsWholeSlope(slope)) {
-      const auto v = static_cast<std::int64_t>(h) - static_cast<std::int64_t>(slope) * (k - i);
-      const Raised raised = RaiseForwardByEights(&env.E(k), &env.T(k), stop - k, v, static_cast<std::int64_t>(slope));
-      k += raised.frames;
-      if (raised.stopped) return kDone;
-    } else {
-      const __m128d hv = _mm_set1_pd(h);
-      const __m128d sv = _mm_set1_pd(slope);
-      const __m128d two = _mm_set1_pd(2.0);
-      __m128d distance = _mm_set_pd(static_cast<double>(k + 1 - i), static_cast<double>(k - i));
-      while (k + 1 < stop && RampPair(&env.E(k), &env.T(k), distance, hv, sv)) {
-        k += 2;
-        distance = _mm_add_pd(distance, two);
-      }
-    }
-#endif
+    const Raised raised = RaiseForward(&env.E(k), &env.T(k), stop - k, h, slope, k - i);
+    k += raised.frames;
+    if (raised.stopped) return kDone;
     for (; k < stop; ++k) {
       const double v = h - slope * static_cast<double>(k - i);
       if (!(env.E(k) < v)) return kDone;

@@ -88,7 +88,7 @@ TEST_P(SpreadEnvelopeModes, KnownShapes) {
 
 TEST_P(SpreadEnvelopeModes, MatchesTheFrameByFrameRuleOnRandomPeaks) {
   std::mt19937 rng(7);
-  for (double slope : {0.003, 30.0, 0.7, 1.0, 65535.0}) {
+  for (double slope : {0.003, 30.0, 0.7, 0.5, 1.0, 65535.0}) {
     Envelope e(20000);
     std::uniform_int_distribution<int> value(0, 32768);
     std::uniform_int_distribution<int> sparse(0, 9);
