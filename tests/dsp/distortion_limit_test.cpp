@@ -86,6 +86,31 @@ TEST(DistortionLimit, PassCountsOnlyTheFilesChannels) {
   EXPECT_EQ(fx.ctx.figures.targetAmplitude, 14000);
 }
 
+// The pass bins four slots at a time; every kind of value must land where
+// AmplitudeBin puts it (edges, fractions, NaN, beyond full scale).
+TEST(DistortionLimit, PassBinsLikeAmplitudeBinInStereo) {
+  constexpr std::int64_t kFrames = 50001;  // odd: a frame left for the plain loop
+  StoreFixture fx(2, kFrames, Backing::Memory);
+  std::vector<float> slots(2 * kFrames);
+  const float edges[] = {0.0f, -0.0f, 1.0f, -1.0f, 1.99999f, 32767.0f, -32768.0f, 32767.99f,
+                         40000.0f, -1e30f, std::nanf(""), 0.5f, 65535.0f};
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    slots[i] = i % 7 == 0 ? edges[(i / 7) % std::size(edges)]
+                          : (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 70000.0f;
+  }
+  auto histogram = std::make_unique<AmplitudeHistogram>();
+  for (float x : slots) ++(*histogram)[AmplitudeBin(x)];
+  testing::WriteWorking(fx.store, slots);
+  fx.ctx.figures.levelAmplitude = 1000;
+  fx.ctx.figures.targetAmplitude = 1500;
+  fx.ctx.totalUnits = 10.0 * kFrames;
+  fx.ctx.options.limiterOn = false;
+  ASSERT_EQ(DistortionLimit(0.1, fx.ctx), kDone);
+  EXPECT_EQ(fx.ctx.distortionFigure, ScanHistogram(*histogram, 1000, 1500, false, 0.1).figure);
+}
+
 TEST(DistortionLimit, NoRaisingReadsNothing) {
   StoreFixture fx(2, 1000, Backing::Memory);
   fx.ctx.distortionFigure = 5.0;
