@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dsp/sample_access.h"
 #include "level/fixed_text.h"
@@ -98,6 +103,30 @@ int Candidate(ChannelView& view, std::int64_t s, std::int64_t frames, Sweep& swe
   return Rebuild(view, model, s, e);
 }
 
+// The smallest float at or above t: for every float x, x < t exactly when
+// x < FloatCeiling(t), so the skim below may compare floats.
+float FloatCeiling(double t) {
+  float f = static_cast<float>(t);
+  if (static_cast<double>(f) < t) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+  return f;
+}
+
+// Frames of one channel (slots two floats apart) from x on whose magnitude
+// lies below `threshold` (a NaN does not), up to `count`.
+std::int64_t QuietFrames(const float* x, std::int64_t count, float threshold) {
+  std::int64_t j = 0;
+#if defined(__SSE2__)
+  const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 limit = _mm_set1_ps(threshold);
+  for (; j + 4 <= count; j += 4) {
+    const __m128 slots = _mm_shuffle_ps(_mm_loadu_ps(x + 2 * j), _mm_loadu_ps(x + 2 * j + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(slots, magnitudeMask), limit)) != 0xF) break;
+  }
+#endif
+  while (j < count && std::fabs(x[2 * j]) < threshold) ++j;
+  return j;
+}
+
 int ScanChannel(ConversionContext& ctx, int channel, Sweep& sweep) {
   const std::int64_t frames = FrameCount(ctx);
   const std::int64_t limit = frames - 11;
@@ -109,11 +138,7 @@ int ScanChannel(ConversionContext& ctx, int channel, Sweep& sweep) {
     ctx.ReportProgress(static_cast<double>(i));
     // Below the threshold nothing happens but moving on: skim over the view.
     const std::int64_t stop = std::min({view.End(), i + kPassBlockFrames, limit});
-    const float* x = view.Pointer(i);
-    std::int64_t j = 0;
-    const std::int64_t count = stop - i;
-    while (j < count && std::fabs(static_cast<double>(x[2 * j])) < sweep.threshold) ++j;
-    i += j;
+    i += QuietFrames(view.Pointer(i), stop - i, FloatCeiling(sweep.threshold));
     if (i == stop) continue;
     if (Candidate(view, i, frames, sweep, i) != kDone) return kFailed;
   }
