@@ -99,6 +99,21 @@ TEST_P(SpreadEnvelopeModes, MatchesTheFrameByFrameRuleOnRandomPeaks) {
   }
 }
 
+// Every frame a new value: short ramps that end at every lane of a round,
+// and plateaus of equal neighbours.
+TEST_P(SpreadEnvelopeModes, MatchesTheFrameByFrameRuleOnDenseValues) {
+  std::mt19937 rng(11);
+  for (double slope : {0.003, 0.5, 30.0, 300.0}) {
+    Envelope e(30000);
+    std::uniform_int_distribution<int> value(0, 65535);
+    std::uniform_int_distribution<int> repeat(0, 3);
+    for (std::size_t i = 0; i < e.size(); ++i) {
+      e[i] = i > 0 && repeat(rng) == 0 ? e[i - 1] : static_cast<std::uint16_t>(value(rng));
+    }
+    EXPECT_EQ(Spread(e, slope, GetParam()), Reference(e, slope)) << slope;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backings, SpreadEnvelopeModes, ::testing::Values(Backing::Memory, Backing::Files));
 
 // Ramps that cross the boundary of two windows, in both directions.
