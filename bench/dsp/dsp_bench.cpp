@@ -72,7 +72,9 @@ void RunPass(benchmark::State& state, Pass pass) {
   state.SetItemsProcessed(state.iterations() * 2 * kFrames);
 }
 
-void BM_RealFft4096(benchmark::State& state) {
+// One 4096-point transform with tables already built, on the fastest path
+// this processor has and on the SSE2 path every x86-64 has.
+void RunRealFft4096(benchmark::State& state, FftInstructions use) {
   std::vector<double> input(4096), a(4096);
   std::mt19937 rng(1);
   std::uniform_real_distribution<double> d(-32768, 32767);
@@ -80,12 +82,15 @@ void BM_RealFft4096(benchmark::State& state) {
   RealFftTables tables;
   for (auto _ : state) {
     std::copy(input.begin(), input.end(), a.begin());
-    RealFft(4096, 1, a.data(), tables);
+    RealFft(4096, 1, a.data(), tables, use);
     benchmark::DoNotOptimize(a.data());
   }
   state.SetItemsProcessed(state.iterations() * 4096);
 }
+void BM_RealFft4096(benchmark::State& state) { RunRealFft4096(state, FftInstructions::Automatic); }
+void BM_RealFft4096Sse2(benchmark::State& state) { RunRealFft4096(state, FftInstructions::Sse2); }
 BENCHMARK(BM_RealFft4096);
+BENCHMARK(BM_RealFft4096Sse2);
 
 void BM_GainShapeMaximize(benchmark::State& s) {
   RunPass(s, [](ConversionContext& c) { return GainShape(GainMode::Maximize, c); });

@@ -1,163 +1,518 @@
 #include "dsp/real_fft.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
-#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "dsp/double_pair.h"
 
+// The transform: the n reals are n/2 complex values z. A radix-4 step
+// across the four quarters of z (with its twiddle factors) leaves four
+// interleaved transforms of n/8 points, which run side by side in the four
+// lanes of a vector: every later stage is lane-wise and needs no shuffles.
+// A last step splits the half-length spectrum into the real one. The
+// algorithm is defined on four lanes whatever the register width: the
+// SSE2 path carries a vector in two registers, the AVX2 path in one, and
+// both do the same IEEE operations on every lane, so their bits agree.
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define TARVEL_FFT_AVX2 1
+#endif
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The 32-byte lane type only lives inside functions that are inlined into
+// the AVX2 entry point; the note about passing it without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define TARVEL_INLINE inline __attribute__((always_inline))
+#else
+#define TARVEL_INLINE inline
+#endif
+
 namespace tarvel {
 namespace {
 
-bool IsPowerOfTwo(std::size_t n) { return n >= 2 && (n & (n - 1)) == 0; }
+constexpr std::size_t kLanes = 4;
+constexpr std::size_t kDirectUpTo = 16;  // shorter blocks are summed directly
+constexpr std::size_t kFirstTwiddles = 24;  // per four columns: 3 factors × (re, im) × 4 lanes
+constexpr std::size_t kStageTwiddles = 12;  // per butterfly: 3 factors × (re, im), each twice
+// After de-interleaving four complex values, lane l holds value kDealt[l].
+constexpr std::array<std::size_t, kLanes> kDealt{0, 2, 1, 3};
+
+// ---------------------------------------------------------------- tables
+
+struct Root {
+  double re;
+  double im;
+};
+
+// e^{2πik/length} from first-octant values, so that symmetric factors are
+// exactly symmetric and the multiples of a quarter turn exactly 0 and ±1.
+class UnitRoots {
+ public:
+  explicit UnitRoots(std::size_t length)
+      : length_(length), cos_(length / 8 + 1), sin_(length / 8 + 1) {
+    const std::size_t eighth = length / 8;
+    for (std::size_t k = 0; k <= eighth; ++k) {
+      const double angle = std::numbers::pi / 4 * (static_cast<double>(k) / static_cast<double>(eighth));
+      cos_[k] = std::cos(angle);
+      sin_[k] = k == eighth ? cos_[k] : std::sin(angle);
+    }
+  }
+
+  // e^{2πik/sub} for a power of two sub dividing the length.
+  Root Of(std::size_t k, std::size_t sub) const { return At(k * (length_ / sub) % length_); }
+
+ private:
+  Root At(std::size_t k) const {
+    const std::size_t quarter = length_ / 4;
+    if (k >= 2 * quarter) {
+      const Root r = At(k - 2 * quarter);
+      return {-r.re, -r.im};
+    }
+    if (k > quarter) {
+      const Root r = At(k - quarter);
+      return {-r.im, r.re};
+    }
+    if (k <= length_ / 8) return {cos_[k], sin_[k]};
+    return {sin_[quarter - k], cos_[quarter - k]};
+  }
+
+  std::size_t length_;
+  std::vector<double> cos_;
+  std::vector<double> sin_;
+};
+
+// Radix-4 stages of the column transforms: quarter-spans h = 1, 4, 16, …,
+// or 2, 8, 32, … after a leading radix-2 stage when log2(columns) is odd.
+bool LeadingRadix2(std::size_t columns) { return (std::countr_zero(columns) & 1) != 0; }
+std::size_t FirstQuarterSpan(std::size_t columns) { return LeadingRadix2(columns) ? 2 : 1; }
+
+void AppendBlock(std::size_t n, const UnitRoots& roots, std::vector<double>& out) {
+  const std::size_t half = n / 2;
+  const std::size_t columns = n / 8;
+  // First step: ω_{n/2}^{m·s} for s = 1..3, four columns at a time, in lane order.
+  for (std::size_t m0 = 0; m0 < columns; m0 += kLanes) {
+    for (std::size_t s = 1; s <= 3; ++s) {
+      std::array<Root, kLanes> w{};
+      for (std::size_t l = 0; l < kLanes; ++l) w[l] = roots.Of((m0 + kDealt[l]) * s, half);
+      for (const Root& r : w) out.push_back(r.re);
+      for (const Root& r : w) out.push_back(r.im);
+    }
+  }
+  // Column stages: w^j, w^2j, w^3j with w = e^{2πi/4h}, each part twice.
+  for (std::size_t h = FirstQuarterSpan(columns); 4 * h <= columns; h *= 4) {
+    if (h == 1) continue;
+    for (std::size_t j = 0; j < h; ++j) {
+      for (std::size_t t = 1; t <= 3; ++t) {
+        const Root r = roots.Of(t * j, 4 * h);
+        out.insert(out.end(), {r.re, r.re, r.im, r.im});
+      }
+    }
+  }
+  // Split step: e^{2πik/n} / 2 for k < n/4, real parts then imaginary parts.
+  for (std::size_t k = 0; k < half / 2; ++k) out.push_back(0.5 * roots.Of(k, n).re);
+  for (std::size_t k = 0; k < half / 2; ++k) out.push_back(0.5 * roots.Of(k, n).im);
+}
 
 void BuildTables(std::size_t n, RealFftTables& tables) {
-  const std::size_t half = n / 2;  // complex points of the inner transform
-  // Radix-4 stages need w^j, w^2j and w^3j: indices below 3N/4.
-  const std::size_t entries = half * 3 / 4 + 1;
-  tables.twiddle.assign(2 * entries, 0.0);
-  for (std::size_t k = 0; k < entries; ++k) {
-    const double angle = 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(half);
-    tables.twiddle[2 * k] = std::cos(angle);
-    tables.twiddle[2 * k + 1] = std::sin(angle);
+  const std::size_t longest = std::max(n, kDirectUpTo);
+  const UnitRoots roots(longest);
+  tables.twiddle.clear();
+  tables.blockStart.assign(std::countr_zero(longest) + 1, 0);
+  // The direct sums use e^{2πik/16}.
+  for (std::size_t k = 0; k < kDirectUpTo; ++k) {
+    const Root r = roots.Of(k, kDirectUpTo);
+    tables.twiddle.insert(tables.twiddle.end(), {r.re, r.im});
   }
-  tables.split.assign(2 * (n / 4 + 1), 0.0);
-  for (std::size_t k = 0; k <= n / 4; ++k) {
-    const double angle = 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
-    tables.split[2 * k] = std::cos(angle);
-    tables.split[2 * k + 1] = std::sin(angle);
+  for (std::size_t len = 2 * kDirectUpTo; len <= longest; len *= 2) {
+    tables.blockStart[std::countr_zero(len)] = tables.twiddle.size();
+    AppendBlock(len, roots, tables.twiddle);
   }
-  const int bits = std::countr_zero(half);
-  tables.reversal.assign(half, 0);
-  for (std::size_t i = 0; i < half; ++i) {
+  const std::size_t columns = longest / 8;
+  const int bits = std::countr_zero(columns);
+  tables.reversal.assign(columns, 0);
+  for (std::size_t i = 0; i < columns; ++i) {
     std::uint32_t r = 0;
     for (int b = 0; b < bits; ++b) r |= static_cast<std::uint32_t>((i >> b) & 1u) << (bits - 1 - b);
     tables.reversal[i] = r;
   }
-  tables.builtFor = n;
+  tables.scratch.assign(longest, 0.0);
+  tables.builtFor = longest;
 }
 
-// The reversal table of a longer transform serves a shorter one shifted.
-void BitReverse(std::size_t count, double* z, const std::uint32_t* reversal, int shift) {
-  for (std::size_t i = 1; i < count; ++i) {
-    const std::size_t j = reversal[i] >> shift;
-    if (i < j) {
-      const DoublePair x = LoadPair(z + 2 * i);
-      StorePair(z + 2 * i, LoadPair(z + 2 * j));
-      StorePair(z + 2 * j, x);
+// Short blocks: the sums of the definition, with e^{2πik/16} at a stride.
+void DirectSums(std::size_t n, double* a, const double* roots16) {
+  std::array<double, kDirectUpTo> x{};
+  std::copy(a, a + n, x.begin());
+  const std::size_t stride = kDirectUpTo / n;
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    double re = 0.0;
+    double im = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+      const double* w = roots16 + 2 * ((j * k % n) * stride);
+      re += x[j] * w[0];
+      im += x[j] * w[1];
+    }
+    if (k == 0) {
+      a[0] = re;
+    } else if (k == n / 2) {
+      a[1] = re;
+    } else {
+      a[2 * k] = re;
+      a[2 * k + 1] = im;
     }
   }
 }
 
-// A twiddle factor prepared for pair arithmetic: w·v = re·v + im·swap(v),
-// with re = (wr, wr) and im = (−wi, wi); lane by lane this is exactly
-// (wr·vr − wi·vi, wr·vi + wi·vr).
-struct Twiddle {
-  DoublePair re;
-  DoublePair im;
+// ----------------------------------------------------------- four lanes
+
+// Four lanes in two SSE2 registers.
+struct Sse2Lanes {
+  DoublePair lo;
+  DoublePair hi;
+};
+TARVEL_INLINE Sse2Lanes operator+(const Sse2Lanes& a, const Sse2Lanes& b) { return {a.lo + b.lo, a.hi + b.hi}; }
+TARVEL_INLINE Sse2Lanes operator-(const Sse2Lanes& a, const Sse2Lanes& b) { return {a.lo - b.lo, a.hi - b.hi}; }
+TARVEL_INLINE Sse2Lanes operator*(const Sse2Lanes& a, const Sse2Lanes& b) { return {a.lo * b.lo, a.hi * b.hi}; }
+
+template <class V>
+V Load(const double* p);
+template <class V>
+V Splat(double x);
+template <class V>
+V LoadSplat(const double* p);  // p[0] in every lane; the tables hold it twice
+template <class V>
+V LoadReversed(const double* p);  // lane l = p[3 - l]
+
+template <>
+TARVEL_INLINE Sse2Lanes Load<Sse2Lanes>(const double* p) { return {LoadPair(p), LoadPair(p + 2)}; }
+template <>
+TARVEL_INLINE Sse2Lanes Splat<Sse2Lanes>(double x) { return {MakePair(x, x), MakePair(x, x)}; }
+template <>
+TARVEL_INLINE Sse2Lanes LoadSplat<Sse2Lanes>(const double* p) {
+  const DoublePair v = LoadPair(p);
+  return {v, v};
+}
+template <>
+TARVEL_INLINE Sse2Lanes LoadReversed<Sse2Lanes>(const double* p) {
+  return {SwapLanes(LoadPair(p + 2)), SwapLanes(LoadPair(p))};
+}
+TARVEL_INLINE void Store(double* p, const Sse2Lanes& v) {
+  StorePair(p, v.lo);
+  StorePair(p + 2, v.hi);
+}
+
+// Four complex values at p (re, im, re, im, …) into real and imaginary
+// lanes, in the lane order kDealt.
+TARVEL_INLINE void Deal(const double* p, Sse2Lanes& re, Sse2Lanes& im) {
+  const Sse2Lanes a = Load<Sse2Lanes>(p);
+  const Sse2Lanes b = Load<Sse2Lanes>(p + 4);
+  re = {FirstLanes(a.lo, b.lo), FirstLanes(a.hi, b.hi)};
+  im = {SecondLanes(a.lo, b.lo), SecondLanes(a.hi, b.hi)};
+}
+
+// Lane l of vi becomes lane i of vl.
+TARVEL_INLINE void Transpose(Sse2Lanes& v0, Sse2Lanes& v1, Sse2Lanes& v2, Sse2Lanes& v3) {
+  const Sse2Lanes t0{FirstLanes(v0.lo, v1.lo), FirstLanes(v2.lo, v3.lo)};
+  const Sse2Lanes t1{SecondLanes(v0.lo, v1.lo), SecondLanes(v2.lo, v3.lo)};
+  const Sse2Lanes t2{FirstLanes(v0.hi, v1.hi), FirstLanes(v2.hi, v3.hi)};
+  const Sse2Lanes t3{SecondLanes(v0.hi, v1.hi), SecondLanes(v2.hi, v3.hi)};
+  v0 = t0;
+  v1 = t1;
+  v2 = t2;
+  v3 = t3;
+}
+
+// Lane l of re and im to p[2l] and p[2l + 1].
+TARVEL_INLINE void StoreInterleaved(double* p, const Sse2Lanes& re, const Sse2Lanes& im) {
+  StorePair(p, FirstLanes(re.lo, im.lo));
+  StorePair(p + 2, SecondLanes(re.lo, im.lo));
+  StorePair(p + 4, FirstLanes(re.hi, im.hi));
+  StorePair(p + 6, SecondLanes(re.hi, im.hi));
+}
+
+// Lane l of re and im to p[6 - 2l] and p[7 - 2l].
+TARVEL_INLINE void StoreInterleavedReversed(double* p, const Sse2Lanes& re, const Sse2Lanes& im) {
+  StorePair(p, SecondLanes(re.hi, im.hi));
+  StorePair(p + 2, FirstLanes(re.hi, im.hi));
+  StorePair(p + 4, SecondLanes(re.lo, im.lo));
+  StorePair(p + 6, FirstLanes(re.lo, im.lo));
+}
+
+#if defined(TARVEL_FFT_AVX2)
+// Four lanes in one AVX register (only touched inside the AVX2 entry point).
+using Avx2Lanes = double __attribute__((vector_size(32)));
+
+template <>
+TARVEL_INLINE Avx2Lanes Load<Avx2Lanes>(const double* p) {
+  Avx2Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <>
+TARVEL_INLINE Avx2Lanes Splat<Avx2Lanes>(double x) { return Avx2Lanes{x, x, x, x}; }
+template <>
+TARVEL_INLINE Avx2Lanes LoadSplat<Avx2Lanes>(const double* p) { return Avx2Lanes{p[0], p[0], p[0], p[0]}; }
+template <>
+TARVEL_INLINE Avx2Lanes LoadReversed<Avx2Lanes>(const double* p) {
+  const Avx2Lanes v = Load<Avx2Lanes>(p);
+  return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+}
+TARVEL_INLINE void Store(double* p, const Avx2Lanes& v) { std::memcpy(p, &v, sizeof v); }
+
+TARVEL_INLINE void Deal(const double* p, Avx2Lanes& re, Avx2Lanes& im) {
+  const Avx2Lanes a = Load<Avx2Lanes>(p);
+  const Avx2Lanes b = Load<Avx2Lanes>(p + 4);
+  re = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+  im = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+}
+
+TARVEL_INLINE void Transpose(Avx2Lanes& v0, Avx2Lanes& v1, Avx2Lanes& v2, Avx2Lanes& v3) {
+  const Avx2Lanes t0 = __builtin_shufflevector(v0, v1, 0, 4, 2, 6);
+  const Avx2Lanes t1 = __builtin_shufflevector(v0, v1, 1, 5, 3, 7);
+  const Avx2Lanes t2 = __builtin_shufflevector(v2, v3, 0, 4, 2, 6);
+  const Avx2Lanes t3 = __builtin_shufflevector(v2, v3, 1, 5, 3, 7);
+  v0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  v1 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  v2 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  v3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+TARVEL_INLINE void StoreInterleaved(double* p, const Avx2Lanes& re, const Avx2Lanes& im) {
+  const Avx2Lanes even = __builtin_shufflevector(re, im, 0, 4, 2, 6);
+  const Avx2Lanes odd = __builtin_shufflevector(re, im, 1, 5, 3, 7);
+  Store(p, __builtin_shufflevector(even, odd, 0, 1, 4, 5));
+  Store(p + 4, __builtin_shufflevector(even, odd, 2, 3, 6, 7));
+}
+
+TARVEL_INLINE void StoreInterleavedReversed(double* p, const Avx2Lanes& re, const Avx2Lanes& im) {
+  const Avx2Lanes even = __builtin_shufflevector(re, im, 0, 4, 2, 6);
+  const Avx2Lanes odd = __builtin_shufflevector(re, im, 1, 5, 3, 7);
+  Store(p, __builtin_shufflevector(odd, even, 2, 3, 6, 7));
+  Store(p + 4, __builtin_shufflevector(odd, even, 0, 1, 4, 5));
+}
+#endif
+
+// ------------------------------------------------------ complex helpers
+
+// A complex value whose parts are lanes (or plain doubles).
+template <class V>
+struct Complex {
+  V re;
+  V im;
 };
 
-inline Twiddle MakeTwiddle(const double* w) {
-  return {MakePair(w[0], w[0]), MakePair(-w[1], w[1])};
+template <class V>
+TARVEL_INLINE Complex<V> operator+(const Complex<V>& a, const Complex<V>& b) { return {a.re + b.re, a.im + b.im}; }
+template <class V>
+TARVEL_INLINE Complex<V> operator-(const Complex<V>& a, const Complex<V>& b) { return {a.re - b.re, a.im - b.im}; }
+
+// w·x, always as (wr·xr − wi·xi, wr·xi + wi·xr).
+template <class V>
+TARVEL_INLINE Complex<V> Times(const Complex<V>& w, const Complex<V>& x) {
+  return {w.re * x.re - w.im * x.im, w.re * x.im + w.im * x.re};
 }
 
-inline DoublePair Mul(const Twiddle& w, DoublePair v) { return w.re * v + w.im * SwapLanes(v); }
-
-// Two radix-2 stages at once (sub-transforms of h points into 4h): with
-// A = x0, B = w^2j·x1, C = w^j·x2, D = w^3j·x3 and w = e^{+2πi/4h},
-// outputs (A+B)+(C+D), (A−B)+i(C−D), (A+B)−(C+D), (A−B)−i(C−D).
-inline void Butterfly4(double* p0, double* p1, double* p2, double* p3, DoublePair b, DoublePair c,
-                       DoublePair d) {
-  const DoublePair a = LoadPair(p0);
-  const DoublePair s0 = a + b;
-  const DoublePair d0 = a - b;
-  const DoublePair s1 = c + d;
-  // i·(C − D) as (−im, re); adding or subtracting it is exact either way.
-  const DoublePair r = SwapLanes(c - d) * MakePair(-1.0, 1.0);
-  StorePair(p0, s0 + s1);
-  StorePair(p2, s0 - s1);
-  StorePair(p1, d0 + r);
-  StorePair(p3, d0 - r);
+template <class V>
+TARVEL_INLINE Complex<V> LoadComplex(const double* re, const double* im, std::size_t at) {
+  return {Load<V>(re + at), Load<V>(im + at)};
 }
 
-void Radix4Stage(std::size_t count, std::size_t h, double* z, const double* twiddle,
-                 std::size_t stride) {
-  const std::size_t step = count / (4 * h) * stride;
-  const std::size_t span = 4 * h;
-  for (std::size_t base = 0; base < count; base += span) {
-    double* p = z + 2 * base;
-    Butterfly4(p, p + 2 * h, p + 4 * h, p + 6 * h, LoadPair(p + 2 * h), LoadPair(p + 4 * h),
-               LoadPair(p + 6 * h));
+template <class V>
+TARVEL_INLINE void StoreComplex(double* re, double* im, std::size_t at, const Complex<V>& v) {
+  Store(re + at, v.re);
+  Store(im + at, v.im);
+}
+
+// A radix-4 butterfly in place on the columns at c0 + {0, 1, 2, 3}·h·4 (lane
+// offsets): A = x0, B = w2·x1, C = w1·x2, D = w3·x3 (x1 holds the even-odd
+// sub-transform of bit-reversed order) become
+// (A+B)+(C+D), (A−B)+i(C−D), (A+B)−(C+D), (A−B)−i(C−D).
+template <class V>
+TARVEL_INLINE void Butterfly4(double* re, double* im, std::size_t c0, std::size_t h, const double* tw) {
+  const std::size_t step = kLanes * h;
+  const std::size_t at0 = kLanes * c0;
+  Complex<V> a = LoadComplex<V>(re, im, at0);
+  Complex<V> b = LoadComplex<V>(re, im, at0 + step);
+  Complex<V> c = LoadComplex<V>(re, im, at0 + 2 * step);
+  Complex<V> d = LoadComplex<V>(re, im, at0 + 3 * step);
+  if (tw != nullptr) {
+    c = Times<V>({LoadSplat<V>(tw), LoadSplat<V>(tw + 2)}, c);
+    b = Times<V>({LoadSplat<V>(tw + 4), LoadSplat<V>(tw + 6)}, b);
+    d = Times<V>({LoadSplat<V>(tw + 8), LoadSplat<V>(tw + 10)}, d);
   }
-  for (std::size_t j = 1; j < h; ++j) {
-    const Twiddle w1 = MakeTwiddle(twiddle + 2 * (j * step));
-    const Twiddle w2 = MakeTwiddle(twiddle + 2 * (2 * j * step));
-    const Twiddle w3 = MakeTwiddle(twiddle + 2 * (3 * j * step));
-    for (std::size_t base = j; base < count; base += span) {
-      double* p = z + 2 * base;
-      Butterfly4(p, p + 2 * h, p + 4 * h, p + 6 * h, Mul(w2, LoadPair(p + 2 * h)),
-                 Mul(w1, LoadPair(p + 4 * h)), Mul(w3, LoadPair(p + 6 * h)));
+  const Complex<V> s0 = a + b;
+  const Complex<V> d0 = a - b;
+  const Complex<V> s1 = c + d;
+  const Complex<V> d1 = c - d;
+  StoreComplex<V>(re, im, at0, s0 + s1);
+  StoreComplex<V>(re, im, at0 + 2 * step, s0 - s1);
+  StoreComplex<V>(re, im, at0 + step, {d0.re - d1.im, d0.im + d1.re});
+  StoreComplex<V>(re, im, at0 + 3 * step, {d0.re + d1.im, d0.im - d1.re});
+}
+
+// ----------------------------------------------------------- the passes
+
+// Reads the n reals as n/2 complex values in four quarters, combines the
+// quarters (radix 4, kernel e^{+2πi/4}), applies ω_{n/2}^{m·s} and stores
+// column m (lane s = output residue) at its bit-reversed place.
+template <class V>
+TARVEL_INLINE void FirstPass(std::size_t n, const double* a, double* re, double* im, const double* tw,
+                             const std::uint32_t* reversal, int shift) {
+  const std::size_t columns = n / 8;
+  for (std::size_t m0 = 0; m0 < columns; m0 += kLanes, tw += kFirstTwiddles) {
+    Complex<V> z0, z1, z2, z3;
+    Deal(a + 2 * m0, z0.re, z0.im);
+    Deal(a + 2 * (m0 + columns), z1.re, z1.im);
+    Deal(a + 2 * (m0 + 2 * columns), z2.re, z2.im);
+    Deal(a + 2 * (m0 + 3 * columns), z3.re, z3.im);
+    const Complex<V> s02 = z0 + z2;
+    const Complex<V> d02 = z0 - z2;
+    const Complex<V> s13 = z1 + z3;
+    const Complex<V> d13 = z1 - z3;
+    Complex<V> y0 = s02 + s13;
+    Complex<V> y1 = Times<V>({Load<V>(tw), Load<V>(tw + 4)}, {d02.re - d13.im, d02.im + d13.re});
+    Complex<V> y2 = Times<V>({Load<V>(tw + 8), Load<V>(tw + 12)}, s02 - s13);
+    Complex<V> y3 = Times<V>({Load<V>(tw + 16), Load<V>(tw + 20)}, {d02.re + d13.im, d02.im - d13.re});
+    Transpose(y0.re, y1.re, y2.re, y3.re);
+    Transpose(y0.im, y1.im, y2.im, y3.im);
+    // yl now holds column m0 + kDealt[l], one output residue per lane.
+    StoreComplex<V>(re, im, kLanes * (reversal[m0] >> shift), y0);
+    StoreComplex<V>(re, im, kLanes * (reversal[m0 + 2] >> shift), y1);
+    StoreComplex<V>(re, im, kLanes * (reversal[m0 + 1] >> shift), y2);
+    StoreComplex<V>(re, im, kLanes * (reversal[m0 + 3] >> shift), y3);
+  }
+}
+
+// The n/8-point transforms (kernel e^{+2πi/(n/8)}) of the four lanes, in
+// place, from bit-reversed to natural order.
+template <class V>
+TARVEL_INLINE void ColumnStages(std::size_t columns, double* re, double* im, const double* tw) {
+  if (LeadingRadix2(columns)) {
+    for (std::size_t c = 0; c < columns; c += 2) {
+      const Complex<V> x = LoadComplex<V>(re, im, kLanes * c);
+      const Complex<V> y = LoadComplex<V>(re, im, kLanes * (c + 1));
+      StoreComplex<V>(re, im, kLanes * c, x + y);
+      StoreComplex<V>(re, im, kLanes * (c + 1), x - y);
     }
   }
-}
-
-// In-place transform with kernel e^{+2πijk/count} over complex pairs
-// already in bit-reversed order: one radix-2 stage when log2(count) is odd,
-// then radix-4 stages. `stride` steps through a twiddle table made for a
-// longer transform.
-void ComplexTransform(std::size_t count, double* z, const double* twiddle, std::size_t stride) {
-  std::size_t h = 1;
-  if ((std::countr_zero(count) & 1) != 0) {
-    for (std::size_t i = 0; i < count; i += 2) {
-      const DoublePair x = LoadPair(z + 2 * i);
-      const DoublePair y = LoadPair(z + 2 * i + 2);
-      StorePair(z + 2 * i, x + y);
-      StorePair(z + 2 * i + 2, x - y);
+  for (std::size_t h = FirstQuarterSpan(columns); 4 * h <= columns; h *= 4) {
+    for (std::size_t base = 0; base < columns; base += 4 * h) {
+      Butterfly4<V>(re, im, base, h, nullptr);
+      for (std::size_t j = 1; j < h; ++j) Butterfly4<V>(re, im, base + j, h, tw + kStageTwiddles * j);
     }
-    h = 2;
+    if (h > 1) tw += kStageTwiddles * h;
   }
-  for (; 4 * h <= count; h *= 4) Radix4Stage(count, h, z, twiddle, stride);
 }
 
-// Turns the half-length complex spectrum Z of the even/odd pairs into the
-// spectrum of the real input, bins k and N−k at a time:
-// E = (Z[k] + conj Z[N−k]) / 2, O = −i·(Z[k] − conj Z[N−k]) / 2, P = W^k·O,
+// Bins k and N − k (N = n/2) of the real spectrum from the half-length
+// spectrum Z: with S = Z[k] + conj Z[N−k], D = Z[k] − conj Z[N−k] and
+// (c, s) = e^{2πik/n}/2: E = S/2, P = (c·Di + s·Dr, s·Di − c·Dr),
 // F[k] = E + P, F[N−k] = conj(E − P).
-void SplitRealSpectrum(std::size_t n, double* a, const double* split, std::size_t stride) {
-  const std::size_t half = n / 2;
-  // Bin half/2 pairs with itself and needs no change.
-  for (std::size_t k = 1; 2 * k < half; ++k) {
-    double* pk = a + 2 * k;
-    double* pm = a + 2 * (half - k);
-    const DoublePair zk = LoadPair(pk);
-    const DoublePair zm = LoadPair(pm);
-    const DoublePair sum = zk + zm;
-    const DoublePair diff = zk - zm;
-    const DoublePair e = MakePair(0.5, 0.5) * MakePair(sum[0], diff[1]);
-    const DoublePair o = MakePair(0.5, -0.5) * MakePair(sum[1], diff[0]);
-    const DoublePair p = Mul(MakeTwiddle(split + 2 * (k * stride)), o);
-    StorePair(pk, e + p);
-    StorePair(pm, (e - p) * MakePair(1.0, -1.0));
-  }
+template <class V>
+TARVEL_INLINE void SplitBins(const Complex<V>& zk, const Complex<V>& zm, const V& c, const V& s, const V& half,
+                             Complex<V>& fk, Complex<V>& fm) {
+  const V sr = zk.re + zm.re;
+  const V si = zk.im - zm.im;
+  const V dr = zk.re - zm.re;
+  const V di = zk.im + zm.im;
+  const V er = half * sr;
+  const V ei = half * si;
+  const V pr = c * di + s * dr;
+  const V pi = s * di - c * dr;
+  fk = {er + pr, ei + pi};
+  fm = {er - pr, pi - ei};
 }
+
+template <class V>
+TARVEL_INLINE void SplitPass(std::size_t n, const double* re, const double* im, const double* tw, double* a) {
+  const std::size_t half = n / 2;
+  const double* cosHalf = tw;
+  const double* sinHalf = tw + half / 2;
+  const V halfLanes = Splat<V>(0.5);
+  std::size_t k = 1;
+  for (; k + kLanes <= half / 2; k += kLanes) {
+    const std::size_t m = half - k - (kLanes - 1);  // lowest of the partner bins
+    Complex<V> fk;
+    Complex<V> fm;
+    SplitBins<V>({Load<V>(re + k), Load<V>(im + k)}, {LoadReversed<V>(re + m), LoadReversed<V>(im + m)},
+                 Load<V>(cosHalf + k), Load<V>(sinHalf + k), halfLanes, fk, fm);
+    StoreInterleaved(a + 2 * k, fk.re, fk.im);
+    StoreInterleavedReversed(a + 2 * m, fm.re, fm.im);
+  }
+  for (; k < half / 2; ++k) {
+    Complex<double> fk;
+    Complex<double> fm;
+    SplitBins<double>({re[k], im[k]}, {re[half - k], im[half - k]}, cosHalf[k], sinHalf[k], 0.5, fk, fm);
+    a[2 * k] = fk.re;
+    a[2 * k + 1] = fk.im;
+    a[2 * (half - k)] = fm.re;
+    a[2 * (half - k) + 1] = fm.im;
+  }
+  // Bin n/4 pairs with itself and stays as it is; bins 0 and n/2 share a[0], a[1].
+  a[half] = re[half / 2];
+  a[half + 1] = im[half / 2];
+  a[0] = re[0] + im[0];
+  a[1] = re[0] - im[0];
+}
+
+template <class V>
+TARVEL_INLINE void Transform(std::size_t n, double* a, RealFftTables& tables) {
+  const std::size_t columns = n / 8;
+  const double* first = tables.twiddle.data() + tables.blockStart[std::countr_zero(n)];
+  const double* stages = first + kFirstTwiddles * (columns / kLanes);
+  std::size_t stageEntries = 0;
+  for (std::size_t h = FirstQuarterSpan(columns); 4 * h <= columns; h *= 4) stageEntries += h > 1 ? h : 0;
+  const double* split = stages + kStageTwiddles * stageEntries;
+  double* re = tables.scratch.data();
+  double* im = re + n / 2;
+  const int shift = std::countr_zero(tables.builtFor / n);
+  FirstPass<V>(n, a, re, im, first, tables.reversal.data(), shift);
+  ColumnStages<V>(columns, re, im, stages);
+  SplitPass<V>(n, re, im, split, a);
+}
+
+void TransformSse2(std::size_t n, double* a, RealFftTables& tables) { Transform<Sse2Lanes>(n, a, tables); }
+
+#if defined(TARVEL_FFT_AVX2)
+__attribute__((target("avx2"))) void TransformAvx2(std::size_t n, double* a, RealFftTables& tables) {
+  Transform<Avx2Lanes>(n, a, tables);
+}
+#endif
+
+bool IsPowerOfTwo(std::size_t n) { return n >= 2 && (n & (n - 1)) == 0; }
 
 }  // namespace
 
-void RealFft(std::size_t n, int direction, double* a, RealFftTables& tables) {
+bool FftHasAvx2() {
+#if defined(TARVEL_FFT_AVX2)
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
+void RealFft(std::size_t n, int direction, double* a, RealFftTables& tables, FftInstructions use) {
   if (direction != 1 || !IsPowerOfTwo(n)) return;
   if (tables.builtFor < n) BuildTables(n, tables);
-  const std::size_t stride = tables.builtFor / n;
-  const std::size_t half = n / 2;
-  if (half > 1) {
-    BitReverse(half, a, tables.reversal.data(), std::countr_zero(stride));
-    ComplexTransform(half, a, tables.twiddle.data(), stride);
-    SplitRealSpectrum(n, a, tables.split.data(), stride);
+  if (n <= kDirectUpTo) {
+    DirectSums(n, a, tables.twiddle.data());
+    return;
   }
-  const double x = a[0];
-  const double y = a[1];
-  a[0] = x + y;
-  a[1] = x - y;
+#if defined(TARVEL_FFT_AVX2)
+  if (use != FftInstructions::Sse2 && FftHasAvx2()) {
+    TransformAvx2(n, a, tables);
+    return;
+  }
+#endif
+  static_cast<void>(use);
+  TransformSse2(n, a, tables);
 }
 
 }  // namespace tarvel

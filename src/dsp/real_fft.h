@@ -12,18 +12,28 @@
 namespace tarvel {
 
 // Caller-owned tables that persist between calls. Built on the first call
-// and extended when a longer transform comes; a table built for length m
-// serves every power-of-two length up to m without being rebuilt.
+// and extended when a longer transform comes; tables built for length m
+// serve every power-of-two length up to m without being rebuilt.
 struct RealFftTables {
-  std::size_t builtFor = 0;      // transform length the tables were made for
-  std::vector<double> twiddle;   // e^{+2πik/N}, N = builtFor/2, k <= 3N/4 (re, im pairs)
-  std::vector<double> split;     // e^{+2πik/builtFor}, k <= builtFor/4 (re, im pairs)
-  std::vector<std::uint32_t> reversal;  // bit-reversed index of each of the N points
+  std::size_t builtFor = 0;              // longest transform length served
+  std::vector<double> twiddle;           // one block of factors per length, see blockStart
+  std::vector<std::size_t> blockStart;   // start in `twiddle` of the block of length 2^b
+  std::vector<std::uint32_t> reversal;   // bit-reversed order of the columns of builtFor
+  std::vector<double> scratch;           // builtFor doubles of working space
 };
+
+// Which vector instructions carry the transform. Every choice gives the
+// same bits; Automatic takes AVX2 where the processor has it.
+enum class FftInstructions { Automatic, Sse2, Avx2 };
+
+// True when this processor (and its operating system) can run the AVX2 path.
+bool FftHasAvx2();
 
 // `direction` must be 1 (forward); other values leave the data untouched.
 // Lengths that are not a power of two of at least 2 are ignored as well.
-// Allocates only when the tables are (re)built.
-void RealFft(std::size_t n, int direction, double* a, RealFftTables& tables);
+// Allocates only when the tables are (re)built. Avx2 on a processor
+// without it runs the SSE2 path.
+void RealFft(std::size_t n, int direction, double* a, RealFftTables& tables,
+             FftInstructions use = FftInstructions::Automatic);
 
 }  // namespace tarvel

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -43,18 +46,44 @@ TEST(RealFft, FourPointCaseIsExact) {
   EXPECT_EQ(a, (std::vector<double>{3 - 1 + 7 + 2, 3 + 1 + 7 - 2, 3 - 7, -1 - 2}));
 }
 
+std::vector<double> RandomBlock(std::size_t n, std::mt19937& rng) {
+  std::uniform_real_distribution<double> sample(-32768.0, 32767.0);
+  std::vector<double> x(n);
+  for (double& v : x) v = sample(rng);
+  return x;
+}
+
 TEST(RealFft, MatchesDefinitionForSeveralLengths) {
   std::mt19937 rng(7);
-  std::uniform_real_distribution<double> sample(-32768.0, 32767.0);
   RealFftTables tables;  // shared: long lengths extend it, short ones reuse it
-  for (std::size_t n : {2u, 8u, 16u, 64u, 512u, 4096u, 32u, 1024u}) {
-    std::vector<double> x(n);
-    for (double& v : x) v = sample(rng);
+  for (std::size_t n : {2u, 8u, 16u, 64u, 512u, 4096u, 32u, 1024u, 4u}) {
+    std::vector<double> x = RandomBlock(n, rng);
     const std::vector<double> expected = NaiveDft(x);
+    double norm = 0.0;
+    for (double v : x) norm += v * v;
+    // A few rounding errors per stage, relative to the size of the block.
+    const double tolerance = 4.0 * std::numeric_limits<double>::epsilon() *
+                             std::log2(static_cast<double>(n)) * std::sqrt(norm);
     RealFft(n, 1, x.data(), tables);
-    const double tolerance = 1e-12 * 32768.0 * static_cast<double>(n);
     for (std::size_t i = 0; i < n; ++i) {
       ASSERT_NEAR(x[i], expected[i], tolerance) << "n=" << n << " i=" << i;
+    }
+  }
+}
+
+TEST(RealFft, Avx2AndSse2GiveTheSameBits) {
+  if (!FftHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(11);
+  RealFftTables tables;
+  for (std::size_t n : {4096u, 32u, 64u, 128u, 256u, 2048u, 8192u, 16u}) {
+    std::vector<double> sse2 = RandomBlock(n, rng);
+    sse2[n / 3] = -0.0;
+    std::vector<double> avx2 = sse2;
+    RealFft(n, 1, sse2.data(), tables, FftInstructions::Sse2);
+    RealFft(n, 1, avx2.data(), tables, FftInstructions::Avx2);
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(sse2[i]), std::bit_cast<std::uint64_t>(avx2[i]))
+          << "n=" << n << " i=" << i;
     }
   }
 }
@@ -89,9 +118,12 @@ TEST(RealFft, TablesAreBuiltOnceAndExtendedForLongerBlocks) {
   RealFft(1024, 1, a.data(), tables);
   EXPECT_EQ(tables.builtFor, 1024u);
   const double* twiddle = tables.twiddle.data();
+  const double* scratch = tables.scratch.data();
   RealFft(1024, 1, a.data(), tables);
   RealFft(256, 1, a.data(), tables);
+  RealFft(8, 1, a.data(), tables);
   EXPECT_EQ(tables.twiddle.data(), twiddle);
+  EXPECT_EQ(tables.scratch.data(), scratch);
   EXPECT_EQ(tables.builtFor, 1024u);
   RealFft(4096, 1, a.data(), tables);
   EXPECT_EQ(tables.builtFor, 4096u);
