@@ -1,7 +1,10 @@
 #include "batch/batch_run.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "batch/batch_texts.h"
 #include "batch/output_folders.h"
@@ -51,6 +54,7 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
   autoPlayState_ = 0;
   firstReadRecorded_ = false;
   stop_ = false;
+  settledRows_ = 0;
   host_.RunStarted(rowCount_);
   if (lanes_.size() > 1 && rowCount_ > 1) {
     RunParallel();
@@ -63,7 +67,9 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
 }
 
 void BatchRun::SetOverallProgress(int row) {
-  const int percent = static_cast<int>((row + 1) * 100.0 / rowCount_);
+  // One lane settles rows in list order; more lanes count them.
+  const int done = lanes_.size() > 1 ? ++settledRows_ : row + 1;
+  const int percent = static_cast<int>(done * 100.0 / rowCount_);
   overallPercent_ = std::max(overallPercent_, percent);
   host_.OverallProgress(overallPercent_);
 }
@@ -149,6 +155,19 @@ void BatchRun::RunSequential() {
   }
 }
 
+std::vector<int> BatchRun::LargestInputFirst() const {
+  std::vector<std::pair<std::uintmax_t, int>> sized;
+  for (int row = 0; row < rowCount_; ++row) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(RowInputPath(list_, list_.rows[row]), ec);
+    sized.emplace_back(ec ? 0 : size, row);
+  }
+  std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<int> order;
+  for (const auto& entry : sized) order.push_back(entry.second);
+  return order;
+}
+
 void BatchRun::RunParallel() {
   std::vector<std::unique_ptr<Pending>> busy(lanes_.size());
 
@@ -168,7 +187,8 @@ void BatchRun::RunParallel() {
   };
   const auto anyBusy = [&] { return std::any_of(busy.begin(), busy.end(), [](const auto& p) { return p != nullptr; }); };
 
-  for (int row = 0; row < rowCount_ && !stop_; ++row) {
+  for (int row : LargestInputFirst()) {
+    if (stop_) break;
     if (!PrepareRow(row)) continue;
     std::size_t lane = busy.size();
     while (!stop_) {

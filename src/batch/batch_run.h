@@ -9,9 +9,11 @@
 // left alone until the list is rebuilt.
 //
 // With one lane the steps run through the host's pump on the calling
-// thread (the window). With more lanes, rows are handed to lane threads in
-// list order and finished on the calling thread as they end; cells and
-// output bytes are those of one lane.
+// thread (the window). With more lanes, rows are handed to lane threads
+// largest input first (a long file started last would leave the other
+// lanes idle at the end) and finished on the calling thread as they end;
+// cells and output bytes are those of one lane, and the overall progress
+// counts the rows settled.
 
 #include <atomic>
 #include <memory>
@@ -59,6 +61,7 @@ class BatchRun {
   void FinishRow(const RowOutcome& outcome);  // C14-C20
   void RunSequential();
   void RunParallel();
+  std::vector<int> LargestInputFirst() const;
   void EndRun();
   void SetOverallProgress(int row);
 
@@ -70,6 +73,7 @@ class BatchRun {
   int rowCount_ = 0;
   int convertRow_ = 0;
   int overallPercent_ = 0;
+  int settledRows_ = 0;  // more lanes: rows settled so far
   int autoPlayState_ = 0;
   bool firstReadRecorded_ = false;
   bool stop_ = false;

@@ -38,6 +38,7 @@ class RecordingHost final : public BatchHost {
   int lastPercent = -1;
   int currentRow = -1;
   std::vector<int> firstReadRows;
+  std::vector<int> startedRows;
   std::filesystem::path playing;
 
   Pump& WorkerPump() override { return pump; }
@@ -47,7 +48,10 @@ class RecordingHost final : public BatchHost {
     return answer;
   }
   void RunStarting(const NumericSettings&) override { started = true; }
-  void RowStarting(int row, int) override { currentRow = row; }
+  void RowStarting(int row, int) override {
+    currentRow = row;
+    startedRows.push_back(row);
+  }
   void OverallProgress(int percent) override { lastPercent = percent; }
   bool IsPlaying(const fs::path& output) override { return output == playing; }
   void RowConverted(int row, bool firstRead, int&) override {
@@ -266,6 +270,18 @@ TEST(BatchRun, TwoLanesGiveTheCellsAndBytesOfOne) {
               testing::ReadFileBytes(RowOutputPath(two.list, two.list.rows[i])));
   }
   EXPECT_EQ(hostTwo.lastPercent, 100);
+}
+
+// A long file handed out last would leave the other lane idle at the end.
+TEST(BatchRun, MoreLanesStartWithTheLargestInput) {
+  Fixture f({"a.wav", "b.wav", "c.wav"}, 2);
+  testing::WriteFileBytes(f.list.inputFolder / "b.wav", MusicLikeWav(1, 6.0));
+  f.Rescan();
+  RecordingHost host;
+  EXPECT_EQ(f.Run(host), BatchOutcome::Completed);
+  EXPECT_EQ(host.startedRows, (std::vector<int>{1, 0, 2}));
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK", "OK"}));
+  EXPECT_EQ(host.lastPercent, 100);
 }
 
 }  // namespace
