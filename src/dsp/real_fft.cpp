@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 #include "dsp/double_pair.h"
 
@@ -38,6 +39,7 @@ namespace tarvel {
 namespace {
 
 constexpr std::size_t kLanes = 4;
+constexpr std::size_t kCacheLine = 64;
 constexpr std::size_t kDirectUpTo = 16;  // shorter blocks are summed directly
 constexpr std::size_t kFirstTwiddles = 24;  // per four columns: 3 factors × (re, im) × 4 lanes
 constexpr std::size_t kStageTwiddles = 12;  // per butterfly: 3 factors × (re, im), each twice
@@ -88,10 +90,11 @@ class UnitRoots {
   std::vector<double> sin_;
 };
 
-// Radix-4 stages of the column transforms: quarter-spans h = 1, 4, 16, …,
-// or 2, 8, 32, … after a leading radix-2 stage when log2(columns) is odd.
-bool LeadingRadix2(std::size_t columns) { return (std::countr_zero(columns) & 1) != 0; }
-std::size_t FirstQuarterSpan(std::size_t columns) { return LeadingRadix2(columns) ? 2 : 1; }
+// The column transforms open with a radix-4 stage without factors, or a
+// radix-8 one when log2(columns) is odd; the radix-4 stages after it take
+// their factors from the tables, quarter-spans h = 4, 16, … or 8, 32, ….
+bool LeadingRadix8(std::size_t columns) { return (std::countr_zero(columns) & 1) != 0; }
+std::size_t FirstTableSpan(std::size_t columns) { return LeadingRadix8(columns) ? 8 : 4; }
 
 void AppendBlock(std::size_t n, const UnitRoots& roots, std::vector<double>& out) {
   const std::size_t half = n / 2;
@@ -106,8 +109,7 @@ void AppendBlock(std::size_t n, const UnitRoots& roots, std::vector<double>& out
     }
   }
   // Column stages: w^j, w^2j, w^3j with w = e^{2πi/4h}, each part twice.
-  for (std::size_t h = FirstQuarterSpan(columns); 4 * h <= columns; h *= 4) {
-    if (h == 1) continue;
+  for (std::size_t h = FirstTableSpan(columns); 4 * h <= columns; h *= 4) {
     for (std::size_t j = 0; j < h; ++j) {
       for (std::size_t t = 1; t <= 3; ++t) {
         const Root r = roots.Of(t * j, 4 * h);
@@ -120,20 +122,37 @@ void AppendBlock(std::size_t n, const UnitRoots& roots, std::vector<double>& out
   for (std::size_t k = 0; k < half / 2; ++k) out.push_back(0.5 * roots.Of(k, n).im);
 }
 
+// The start of p's first whole cache line: no vector straddles two lines.
+template <class T>
+T* CacheAligned(T* p) {
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(p);
+  return p + (kCacheLine - address % kCacheLine) % kCacheLine / sizeof(T);
+}
+
 void BuildTables(std::size_t n, RealFftTables& tables) {
   const std::size_t longest = std::max(n, kDirectUpTo);
   const UnitRoots roots(longest);
-  tables.twiddle.clear();
+  // Every block starts on a cache line. The starts are kept as offsets, so
+  // a copy of the tables still reads them right (if perhaps unaligned).
+  constexpr std::size_t line = kCacheLine / sizeof(double);
+  std::vector<double> blocks;
   tables.blockStart.assign(std::countr_zero(longest) + 1, 0);
   // The direct sums use e^{2πik/16}.
   for (std::size_t k = 0; k < kDirectUpTo; ++k) {
     const Root r = roots.Of(k, kDirectUpTo);
-    tables.twiddle.insert(tables.twiddle.end(), {r.re, r.im});
+    blocks.insert(blocks.end(), {r.re, r.im});
   }
   for (std::size_t len = 2 * kDirectUpTo; len <= longest; len *= 2) {
-    tables.blockStart[std::countr_zero(len)] = tables.twiddle.size();
-    AppendBlock(len, roots, tables.twiddle);
+    blocks.resize((blocks.size() + line - 1) / line * line, 0.0);
+    tables.blockStart[std::countr_zero(len)] = blocks.size();
+    AppendBlock(len, roots, blocks);
   }
+  tables.twiddle.assign(blocks.size() + line, 0.0);
+  double* aligned = CacheAligned(tables.twiddle.data());
+  std::copy(blocks.begin(), blocks.end(), aligned);
+  const std::size_t pad = static_cast<std::size_t>(aligned - tables.twiddle.data());
+  for (std::size_t& start : tables.blockStart) start += pad;
+  tables.blockStart[std::countr_zero(kDirectUpTo)] = pad;
   const std::size_t columns = longest / 8;
   const int bits = std::countr_zero(columns);
   tables.reversal.assign(columns, 0);
@@ -142,7 +161,7 @@ void BuildTables(std::size_t n, RealFftTables& tables) {
     for (int b = 0; b < bits; ++b) r |= static_cast<std::uint32_t>((i >> b) & 1u) << (bits - 1 - b);
     tables.reversal[i] = r;
   }
-  tables.scratch.assign(longest, 0.0);
+  tables.scratch.assign(longest + kCacheLine / sizeof(double), 0.0);
   tables.builtFor = longest;
 }
 
@@ -189,6 +208,15 @@ template <class V>
 V LoadSplat(const double* p);  // p[0] in every lane; the tables hold it twice
 template <class V>
 V LoadReversed(const double* p);  // lane l = p[3 - l]
+
+// Two lanes alone, for the lane-wise column stages of the SSE2 path.
+template <>
+TARVEL_INLINE DoublePair Load<DoublePair>(const double* p) { return LoadPair(p); }
+template <>
+TARVEL_INLINE DoublePair Splat<DoublePair>(double x) { return MakePair(x, x); }
+template <>
+TARVEL_INLINE DoublePair LoadSplat<DoublePair>(const double* p) { return LoadPair(p); }
+TARVEL_INLINE void Store(double* p, const DoublePair& v) { StorePair(p, v); }
 
 template <>
 TARVEL_INLINE Sse2Lanes Load<Sse2Lanes>(const double* p) { return {LoadPair(p), LoadPair(p + 2)}; }
@@ -330,10 +358,23 @@ TARVEL_INLINE void StoreComplex(double* re, double* im, std::size_t at, const Co
   Store(im + at, v.im);
 }
 
-// A radix-4 butterfly in place on the columns at c0 + {0, 1, 2, 3}·h·4 (lane
-// offsets): A = x0, B = w2·x1, C = w1·x2, D = w3·x3 (x1 holds the even-odd
-// sub-transform of bit-reversed order) become
-// (A+B)+(C+D), (A−B)+i(C−D), (A+B)−(C+D), (A−B)−i(C−D).
+// The radix-4 combination (A+B)+(C+D), (A−B)+i(C−D), (A+B)−(C+D),
+// (A−B)−i(C−D), in place of A, B, C, D.
+template <class V>
+TARVEL_INLINE void Combine4(Complex<V>& a, Complex<V>& b, Complex<V>& c, Complex<V>& d) {
+  const Complex<V> s0 = a + b;
+  const Complex<V> d0 = a - b;
+  const Complex<V> s1 = c + d;
+  const Complex<V> d1 = c - d;
+  a = s0 + s1;
+  c = s0 - s1;
+  b = {d0.re - d1.im, d0.im + d1.re};
+  d = {d0.re + d1.im, d0.im - d1.re};
+}
+
+// A radix-4 butterfly in place on the columns c0 + {0, 1, 2, 3}·h: in
+// bit-reversed order the second quarter holds the odd-even part, so
+// A = x0, B = w^2j·x1, C = w^j·x2, D = w^3j·x3 (factors tw, or none).
 template <class V>
 TARVEL_INLINE void Butterfly4(double* re, double* im, std::size_t c0, std::size_t h, const double* tw) {
   const std::size_t step = kLanes * h;
@@ -347,14 +388,57 @@ TARVEL_INLINE void Butterfly4(double* re, double* im, std::size_t c0, std::size_
     b = Times<V>({LoadSplat<V>(tw + 4), LoadSplat<V>(tw + 6)}, b);
     d = Times<V>({LoadSplat<V>(tw + 8), LoadSplat<V>(tw + 10)}, d);
   }
-  const Complex<V> s0 = a + b;
-  const Complex<V> d0 = a - b;
-  const Complex<V> s1 = c + d;
-  const Complex<V> d1 = c - d;
-  StoreComplex<V>(re, im, at0, s0 + s1);
-  StoreComplex<V>(re, im, at0 + 2 * step, s0 - s1);
-  StoreComplex<V>(re, im, at0 + step, {d0.re - d1.im, d0.im + d1.re});
-  StoreComplex<V>(re, im, at0 + 3 * step, {d0.re + d1.im, d0.im - d1.re});
+  Combine4<V>(a, b, c, d);
+  StoreComplex<V>(re, im, at0, a);
+  StoreComplex<V>(re, im, at0 + step, b);
+  StoreComplex<V>(re, im, at0 + 2 * step, c);
+  StoreComplex<V>(re, im, at0 + 3 * step, d);
+}
+
+// x + y and x − y in place.
+template <class V>
+TARVEL_INLINE void Combine2(Complex<V>& x, Complex<V>& y) {
+  const Complex<V> sum = x + y;
+  y = x - y;
+  x = sum;
+}
+
+// A radix-2 stage and the radix-4 stage after it in one butterfly over
+// eight columns. Its factors are powers of w = e^{2πi/8}: i is exact, and
+// w and w^3 cost one product by √½ per part.
+template <class V>
+TARVEL_INLINE void Butterfly8(double* re, double* im, std::size_t c0, const V& rootHalf) {
+  const std::size_t at0 = kLanes * c0;
+  Complex<V> u0 = LoadComplex<V>(re, im, at0);
+  Complex<V> u1 = LoadComplex<V>(re, im, at0 + kLanes);
+  Complex<V> u2 = LoadComplex<V>(re, im, at0 + 2 * kLanes);
+  Complex<V> u3 = LoadComplex<V>(re, im, at0 + 3 * kLanes);
+  Complex<V> u4 = LoadComplex<V>(re, im, at0 + 4 * kLanes);
+  Complex<V> u5 = LoadComplex<V>(re, im, at0 + 5 * kLanes);
+  Complex<V> u6 = LoadComplex<V>(re, im, at0 + 6 * kLanes);
+  Complex<V> u7 = LoadComplex<V>(re, im, at0 + 7 * kLanes);
+  Combine2<V>(u0, u1);
+  Combine2<V>(u2, u3);
+  Combine2<V>(u4, u5);
+  Combine2<V>(u6, u7);
+  Combine4<V>(u0, u2, u4, u6);
+  // B = i·u3, C = w·u5 = (p, q), D = w^3·u7 = (−r, t); A = u1.
+  const V p = rootHalf * (u5.re - u5.im);
+  const V q = rootHalf * (u5.re + u5.im);
+  const V r = rootHalf * (u7.re + u7.im);
+  const V t = rootHalf * (u7.re - u7.im);
+  const Complex<V> s0{u1.re - u3.im, u1.im + u3.re};
+  const Complex<V> d0{u1.re + u3.im, u1.im - u3.re};
+  const Complex<V> s1{p - r, q + t};
+  const Complex<V> d1{p + r, q - t};
+  StoreComplex<V>(re, im, at0, u0);
+  StoreComplex<V>(re, im, at0 + kLanes, s0 + s1);
+  StoreComplex<V>(re, im, at0 + 2 * kLanes, u2);
+  StoreComplex<V>(re, im, at0 + 3 * kLanes, {d0.re - d1.im, d0.im + d1.re});
+  StoreComplex<V>(re, im, at0 + 4 * kLanes, u4);
+  StoreComplex<V>(re, im, at0 + 5 * kLanes, s0 - s1);
+  StoreComplex<V>(re, im, at0 + 6 * kLanes, u6);
+  StoreComplex<V>(re, im, at0 + 7 * kLanes, {d0.re + d1.im, d0.im - d1.re});
 }
 
 // ----------------------------------------------------------- the passes
@@ -394,20 +478,18 @@ TARVEL_INLINE void FirstPass(std::size_t n, const double* a, double* re, double*
 // place, from bit-reversed to natural order.
 template <class V>
 TARVEL_INLINE void ColumnStages(std::size_t columns, double* re, double* im, const double* tw) {
-  if (LeadingRadix2(columns)) {
-    for (std::size_t c = 0; c < columns; c += 2) {
-      const Complex<V> x = LoadComplex<V>(re, im, kLanes * c);
-      const Complex<V> y = LoadComplex<V>(re, im, kLanes * (c + 1));
-      StoreComplex<V>(re, im, kLanes * c, x + y);
-      StoreComplex<V>(re, im, kLanes * (c + 1), x - y);
-    }
+  if (LeadingRadix8(columns)) {
+    const V rootHalf = Splat<V>(std::numbers::sqrt2 / 2);
+    for (std::size_t c = 0; c < columns; c += 8) Butterfly8<V>(re, im, c, rootHalf);
+  } else {
+    for (std::size_t c = 0; c < columns; c += 4) Butterfly4<V>(re, im, c, 1, nullptr);
   }
-  for (std::size_t h = FirstQuarterSpan(columns); 4 * h <= columns; h *= 4) {
+  for (std::size_t h = FirstTableSpan(columns); 4 * h <= columns; h *= 4) {
     for (std::size_t base = 0; base < columns; base += 4 * h) {
       Butterfly4<V>(re, im, base, h, nullptr);
       for (std::size_t j = 1; j < h; ++j) Butterfly4<V>(re, im, base + j, h, tw + kStageTwiddles * j);
     }
-    if (h > 1) tw += kStageTwiddles * h;
+    tw += kStageTwiddles * h;
   }
 }
 
@@ -468,13 +550,19 @@ TARVEL_INLINE void Transform(std::size_t n, double* a, RealFftTables& tables) {
   const double* first = tables.twiddle.data() + tables.blockStart[std::countr_zero(n)];
   const double* stages = first + kFirstTwiddles * (columns / kLanes);
   std::size_t stageEntries = 0;
-  for (std::size_t h = FirstQuarterSpan(columns); 4 * h <= columns; h *= 4) stageEntries += h > 1 ? h : 0;
+  for (std::size_t h = FirstTableSpan(columns); 4 * h <= columns; h *= 4) stageEntries += h;
   const double* split = stages + kStageTwiddles * stageEntries;
-  double* re = tables.scratch.data();
+  double* re = CacheAligned(tables.scratch.data());
   double* im = re + n / 2;
   const int shift = std::countr_zero(tables.builtFor / n);
   FirstPass<V>(n, a, re, im, first, tables.reversal.data(), shift);
-  ColumnStages<V>(columns, re, im, stages);
+  if constexpr (std::is_same_v<V, Sse2Lanes>) {
+    // Lane-wise, so two lanes at a time give the same bits with half the registers.
+    ColumnStages<DoublePair>(columns, re, im, stages);
+    ColumnStages<DoublePair>(columns, re + 2, im + 2, stages);
+  } else {
+    ColumnStages<V>(columns, re, im, stages);
+  }
   SplitPass<V>(n, re, im, split, a);
 }
 
@@ -492,6 +580,7 @@ bool IsPowerOfTwo(std::size_t n) { return n >= 2 && (n & (n - 1)) == 0; }
 
 bool FftHasAvx2() {
 #if defined(TARVEL_FFT_AVX2)
+  __builtin_cpu_init();  // in case a constructor calls us before the runtime's own
   return __builtin_cpu_supports("avx2") != 0;
 #else
   return false;
@@ -502,7 +591,7 @@ void RealFft(std::size_t n, int direction, double* a, RealFftTables& tables, Fft
   if (direction != 1 || !IsPowerOfTwo(n)) return;
   if (tables.builtFor < n) BuildTables(n, tables);
   if (n <= kDirectUpTo) {
-    DirectSums(n, a, tables.twiddle.data());
+    DirectSums(n, a, tables.twiddle.data() + tables.blockStart[std::countr_zero(kDirectUpTo)]);
     return;
   }
 #if defined(TARVEL_FFT_AVX2)

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -127,6 +128,23 @@ TEST(RealFft, TablesAreBuiltOnceAndExtendedForLongerBlocks) {
   EXPECT_EQ(tables.builtFor, 1024u);
   RealFft(4096, 1, a.data(), tables);
   EXPECT_EQ(tables.builtFor, 4096u);
+}
+
+TEST(RealFft, CopiedTablesGiveTheSameBits) {
+  std::mt19937 rng(3);
+  RealFftTables tables;
+  std::vector<double> once = RandomBlock(4096, rng);
+  const std::vector<double> input = once;
+  RealFft(4096, 1, once.data(), tables);
+  // Copies land at other addresses, so at other offsets from a cache line.
+  std::vector<std::vector<char>> spacers;
+  for (std::size_t spacer : {8u, 24u, 40u, 56u}) {
+    spacers.emplace_back(spacer);
+    RealFftTables copy = tables;
+    std::vector<double> again = input;
+    RealFft(4096, 1, again.data(), copy);
+    ASSERT_EQ(std::memcmp(again.data(), once.data(), once.size() * sizeof(double)), 0);
+  }
 }
 
 TEST(RealFft, IgnoresUnsupportedCalls) {
