@@ -68,7 +68,9 @@ class UnitRoots {
   }
 
   // e^{2πik/sub} for a power of two sub dividing the length.
-  Root Of(std::size_t k, std::size_t sub) const { return At(k * (length_ / sub) % length_); }
+  Root Of(std::size_t k, std::size_t sub) const {
+    return At((k << (std::countr_zero(length_) - std::countr_zero(sub))) & (length_ - 1));
+  }
 
  private:
   Root At(std::size_t k) const {
@@ -96,30 +98,49 @@ class UnitRoots {
 bool LeadingRadix8(std::size_t columns) { return (std::countr_zero(columns) & 1) != 0; }
 std::size_t FirstTableSpan(std::size_t columns) { return LeadingRadix8(columns) ? 8 : 4; }
 
-void AppendBlock(std::size_t n, const UnitRoots& roots, std::vector<double>& out) {
+// Butterflies with table factors in one column, over all stages.
+std::size_t StageEntries(std::size_t columns) {
+  std::size_t entries = 0;
+  for (std::size_t h = FirstTableSpan(columns); 4 * h <= columns; h *= 4) entries += h;
+  return entries;
+}
+
+// Doubles in the factor block of length n (n >= 32).
+std::size_t BlockSize(std::size_t n) {
+  return kFirstTwiddles * (n / 8 / kLanes) + kStageTwiddles * StageEntries(n / 8) + n / 2;
+}
+
+// Writes the factor block of length n at out; returns its end.
+double* FillBlock(std::size_t n, const UnitRoots& roots, double* out) {
   const std::size_t half = n / 2;
   const std::size_t columns = n / 8;
   // First step: ω_{n/2}^{m·s} for s = 1..3, four columns at a time, in lane order.
   for (std::size_t m0 = 0; m0 < columns; m0 += kLanes) {
-    for (std::size_t s = 1; s <= 3; ++s) {
-      std::array<Root, kLanes> w{};
-      for (std::size_t l = 0; l < kLanes; ++l) w[l] = roots.Of((m0 + kDealt[l]) * s, half);
-      for (const Root& r : w) out.push_back(r.re);
-      for (const Root& r : w) out.push_back(r.im);
+    for (std::size_t s = 1; s <= 3; ++s, out += 2 * kLanes) {
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        const Root r = roots.Of((m0 + kDealt[l]) * s, half);
+        out[l] = r.re;
+        out[kLanes + l] = r.im;
+      }
     }
   }
   // Column stages: w^j, w^2j, w^3j with w = e^{2πi/4h}, each part twice.
   for (std::size_t h = FirstTableSpan(columns); 4 * h <= columns; h *= 4) {
     for (std::size_t j = 0; j < h; ++j) {
-      for (std::size_t t = 1; t <= 3; ++t) {
+      for (std::size_t t = 1; t <= 3; ++t, out += 4) {
         const Root r = roots.Of(t * j, 4 * h);
-        out.insert(out.end(), {r.re, r.re, r.im, r.im});
+        out[0] = out[1] = r.re;
+        out[2] = out[3] = r.im;
       }
     }
   }
   // Split step: e^{2πik/n} / 2 for k < n/4, real parts then imaginary parts.
-  for (std::size_t k = 0; k < half / 2; ++k) out.push_back(0.5 * roots.Of(k, n).re);
-  for (std::size_t k = 0; k < half / 2; ++k) out.push_back(0.5 * roots.Of(k, n).im);
+  for (std::size_t k = 0; k < half / 2; ++k) {
+    const Root r = roots.Of(k, n);
+    out[k] = 0.5 * r.re;
+    out[half / 2 + k] = 0.5 * r.im;
+  }
+  return out + half;
 }
 
 // The start of p's first whole cache line: no vector straddles two lines.
@@ -135,24 +156,24 @@ void BuildTables(std::size_t n, RealFftTables& tables) {
   // Every block starts on a cache line. The starts are kept as offsets, so
   // a copy of the tables still reads them right (if perhaps unaligned).
   constexpr std::size_t line = kCacheLine / sizeof(double);
-  std::vector<double> blocks;
+  std::size_t total = line + 2 * kDirectUpTo;
+  for (std::size_t len = 2 * kDirectUpTo; len <= longest; len *= 2) total += line + BlockSize(len);
+  tables.twiddle.assign(total, 0.0);
+  double* const base = tables.twiddle.data();
+  double* out = CacheAligned(base);
   tables.blockStart.assign(std::countr_zero(longest) + 1, 0);
   // The direct sums use e^{2πik/16}.
-  for (std::size_t k = 0; k < kDirectUpTo; ++k) {
+  tables.blockStart[std::countr_zero(kDirectUpTo)] = static_cast<std::size_t>(out - base);
+  for (std::size_t k = 0; k < kDirectUpTo; ++k, out += 2) {
     const Root r = roots.Of(k, kDirectUpTo);
-    blocks.insert(blocks.end(), {r.re, r.im});
+    out[0] = r.re;
+    out[1] = r.im;
   }
   for (std::size_t len = 2 * kDirectUpTo; len <= longest; len *= 2) {
-    blocks.resize((blocks.size() + line - 1) / line * line, 0.0);
-    tables.blockStart[std::countr_zero(len)] = blocks.size();
-    AppendBlock(len, roots, blocks);
+    out = CacheAligned(out);
+    tables.blockStart[std::countr_zero(len)] = static_cast<std::size_t>(out - base);
+    out = FillBlock(len, roots, out);
   }
-  tables.twiddle.assign(blocks.size() + line, 0.0);
-  double* aligned = CacheAligned(tables.twiddle.data());
-  std::copy(blocks.begin(), blocks.end(), aligned);
-  const std::size_t pad = static_cast<std::size_t>(aligned - tables.twiddle.data());
-  for (std::size_t& start : tables.blockStart) start += pad;
-  tables.blockStart[std::countr_zero(kDirectUpTo)] = pad;
   const std::size_t columns = longest / 8;
   const int bits = std::countr_zero(columns);
   tables.reversal.assign(columns, 0);
@@ -549,9 +570,7 @@ TARVEL_INLINE void Transform(std::size_t n, double* a, RealFftTables& tables) {
   const std::size_t columns = n / 8;
   const double* first = tables.twiddle.data() + tables.blockStart[std::countr_zero(n)];
   const double* stages = first + kFirstTwiddles * (columns / kLanes);
-  std::size_t stageEntries = 0;
-  for (std::size_t h = FirstTableSpan(columns); 4 * h <= columns; h *= 4) stageEntries += h;
-  const double* split = stages + kStageTwiddles * stageEntries;
+  const double* split = stages + kStageTwiddles * StageEntries(columns);
   double* re = CacheAligned(tables.scratch.data());
   double* im = re + n / 2;
   const int shift = std::countr_zero(tables.builtFor / n);
