@@ -8,7 +8,7 @@
 #include <numbers>
 #include <type_traits>
 
-#include "dsp/double_pair.h"
+#include "dsp/fft_lanes.h"
 
 // The transform: the n reals are n/2 complex values z. A radix-4 step
 // across the four quarters of z (with its twiddle factors) leaves four
@@ -19,32 +19,15 @@
 // SSE2 path carries a vector in two registers, the AVX2 path in one, and
 // both do the same IEEE operations on every lane, so their bits agree.
 
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-#define TARVEL_FFT_AVX2 1
-#endif
-
-#if defined(__GNUC__) && !defined(__clang__)
-// The 32-byte lane type only lives inside functions that are inlined into
-// the AVX2 entry point; the note about passing it without AVX does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
-#if defined(__GNUC__) || defined(__clang__)
-#define TARVEL_INLINE inline __attribute__((always_inline))
-#else
-#define TARVEL_INLINE inline
-#endif
-
 namespace tarvel {
 namespace {
 
-constexpr std::size_t kLanes = 4;
+using namespace fft;
+
 constexpr std::size_t kCacheLine = 64;
 constexpr std::size_t kDirectUpTo = 16;  // shorter blocks are summed directly
 constexpr std::size_t kFirstTwiddles = 24;  // per four columns: 3 factors × (re, im) × 4 lanes
 constexpr std::size_t kStageTwiddles = 12;  // per butterfly: 3 factors × (re, im), each twice
-// After de-interleaving four complex values, lane l holds value kDealt[l].
-constexpr std::array<std::size_t, kLanes> kDealt{0, 2, 1, 3};
 
 // ---------------------------------------------------------------- tables
 
@@ -210,179 +193,10 @@ void DirectSums(std::size_t n, double* a, const double* roots16) {
   }
 }
 
-// ----------------------------------------------------------- four lanes
-
-// Four lanes in two SSE2 registers.
-struct Sse2Lanes {
-  DoublePair lo;
-  DoublePair hi;
-};
-TARVEL_INLINE Sse2Lanes operator+(const Sse2Lanes& a, const Sse2Lanes& b) { return {a.lo + b.lo, a.hi + b.hi}; }
-TARVEL_INLINE Sse2Lanes operator-(const Sse2Lanes& a, const Sse2Lanes& b) { return {a.lo - b.lo, a.hi - b.hi}; }
-TARVEL_INLINE Sse2Lanes operator*(const Sse2Lanes& a, const Sse2Lanes& b) { return {a.lo * b.lo, a.hi * b.hi}; }
-
-template <class V>
-V Load(const double* p);
-template <class V>
-V Splat(double x);
-template <class V>
-V LoadSplat(const double* p);  // p[0] in every lane; the tables hold it twice
-template <class V>
-V LoadReversed(const double* p);  // lane l = p[3 - l]
-
-// Two lanes alone, for the lane-wise column stages of the SSE2 path.
-template <>
-TARVEL_INLINE DoublePair Load<DoublePair>(const double* p) { return LoadPair(p); }
-template <>
-TARVEL_INLINE DoublePair Splat<DoublePair>(double x) { return MakePair(x, x); }
-template <>
-TARVEL_INLINE DoublePair LoadSplat<DoublePair>(const double* p) { return LoadPair(p); }
-TARVEL_INLINE void Store(double* p, const DoublePair& v) { StorePair(p, v); }
-
-template <>
-TARVEL_INLINE Sse2Lanes Load<Sse2Lanes>(const double* p) { return {LoadPair(p), LoadPair(p + 2)}; }
-template <>
-TARVEL_INLINE Sse2Lanes Splat<Sse2Lanes>(double x) { return {MakePair(x, x), MakePair(x, x)}; }
-template <>
-TARVEL_INLINE Sse2Lanes LoadSplat<Sse2Lanes>(const double* p) {
-  const DoublePair v = LoadPair(p);
-  return {v, v};
-}
-template <>
-TARVEL_INLINE Sse2Lanes LoadReversed<Sse2Lanes>(const double* p) {
-  return {SwapLanes(LoadPair(p + 2)), SwapLanes(LoadPair(p))};
-}
-TARVEL_INLINE void Store(double* p, const Sse2Lanes& v) {
-  StorePair(p, v.lo);
-  StorePair(p + 2, v.hi);
-}
-
-// Four complex values at p (re, im, re, im, …) into real and imaginary
-// lanes, in the lane order kDealt.
-TARVEL_INLINE void Deal(const double* p, Sse2Lanes& re, Sse2Lanes& im) {
-  const Sse2Lanes a = Load<Sse2Lanes>(p);
-  const Sse2Lanes b = Load<Sse2Lanes>(p + 4);
-  re = {FirstLanes(a.lo, b.lo), FirstLanes(a.hi, b.hi)};
-  im = {SecondLanes(a.lo, b.lo), SecondLanes(a.hi, b.hi)};
-}
-
-// Lane l of vi becomes lane i of vl.
-TARVEL_INLINE void Transpose(Sse2Lanes& v0, Sse2Lanes& v1, Sse2Lanes& v2, Sse2Lanes& v3) {
-  const Sse2Lanes t0{FirstLanes(v0.lo, v1.lo), FirstLanes(v2.lo, v3.lo)};
-  const Sse2Lanes t1{SecondLanes(v0.lo, v1.lo), SecondLanes(v2.lo, v3.lo)};
-  const Sse2Lanes t2{FirstLanes(v0.hi, v1.hi), FirstLanes(v2.hi, v3.hi)};
-  const Sse2Lanes t3{SecondLanes(v0.hi, v1.hi), SecondLanes(v2.hi, v3.hi)};
-  v0 = t0;
-  v1 = t1;
-  v2 = t2;
-  v3 = t3;
-}
-
-// Lane l of re and im to p[2l] and p[2l + 1].
-TARVEL_INLINE void StoreInterleaved(double* p, const Sse2Lanes& re, const Sse2Lanes& im) {
-  StorePair(p, FirstLanes(re.lo, im.lo));
-  StorePair(p + 2, SecondLanes(re.lo, im.lo));
-  StorePair(p + 4, FirstLanes(re.hi, im.hi));
-  StorePair(p + 6, SecondLanes(re.hi, im.hi));
-}
-
-// Lane l of re and im to p[6 - 2l] and p[7 - 2l].
-TARVEL_INLINE void StoreInterleavedReversed(double* p, const Sse2Lanes& re, const Sse2Lanes& im) {
-  StorePair(p, SecondLanes(re.hi, im.hi));
-  StorePair(p + 2, FirstLanes(re.hi, im.hi));
-  StorePair(p + 4, SecondLanes(re.lo, im.lo));
-  StorePair(p + 6, FirstLanes(re.lo, im.lo));
-}
-
-#if defined(TARVEL_FFT_AVX2)
-// Four lanes in one AVX register (only touched inside the AVX2 entry point).
-using Avx2Lanes = double __attribute__((vector_size(32)));
-
-template <>
-TARVEL_INLINE Avx2Lanes Load<Avx2Lanes>(const double* p) {
-  Avx2Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <>
-TARVEL_INLINE Avx2Lanes Splat<Avx2Lanes>(double x) { return Avx2Lanes{x, x, x, x}; }
-template <>
-TARVEL_INLINE Avx2Lanes LoadSplat<Avx2Lanes>(const double* p) { return Avx2Lanes{p[0], p[0], p[0], p[0]}; }
-template <>
-TARVEL_INLINE Avx2Lanes LoadReversed<Avx2Lanes>(const double* p) {
-  const Avx2Lanes v = Load<Avx2Lanes>(p);
-  return __builtin_shufflevector(v, v, 3, 2, 1, 0);
-}
-TARVEL_INLINE void Store(double* p, const Avx2Lanes& v) { std::memcpy(p, &v, sizeof v); }
-
-TARVEL_INLINE void Deal(const double* p, Avx2Lanes& re, Avx2Lanes& im) {
-  const Avx2Lanes a = Load<Avx2Lanes>(p);
-  const Avx2Lanes b = Load<Avx2Lanes>(p + 4);
-  re = __builtin_shufflevector(a, b, 0, 4, 2, 6);
-  im = __builtin_shufflevector(a, b, 1, 5, 3, 7);
-}
-
-TARVEL_INLINE void Transpose(Avx2Lanes& v0, Avx2Lanes& v1, Avx2Lanes& v2, Avx2Lanes& v3) {
-  const Avx2Lanes t0 = __builtin_shufflevector(v0, v1, 0, 4, 2, 6);
-  const Avx2Lanes t1 = __builtin_shufflevector(v0, v1, 1, 5, 3, 7);
-  const Avx2Lanes t2 = __builtin_shufflevector(v2, v3, 0, 4, 2, 6);
-  const Avx2Lanes t3 = __builtin_shufflevector(v2, v3, 1, 5, 3, 7);
-  v0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-  v1 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-  v2 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-  v3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-}
-
-TARVEL_INLINE void StoreInterleaved(double* p, const Avx2Lanes& re, const Avx2Lanes& im) {
-  const Avx2Lanes even = __builtin_shufflevector(re, im, 0, 4, 2, 6);
-  const Avx2Lanes odd = __builtin_shufflevector(re, im, 1, 5, 3, 7);
-  Store(p, __builtin_shufflevector(even, odd, 0, 1, 4, 5));
-  Store(p + 4, __builtin_shufflevector(even, odd, 2, 3, 6, 7));
-}
-
-TARVEL_INLINE void StoreInterleavedReversed(double* p, const Avx2Lanes& re, const Avx2Lanes& im) {
-  const Avx2Lanes even = __builtin_shufflevector(re, im, 0, 4, 2, 6);
-  const Avx2Lanes odd = __builtin_shufflevector(re, im, 1, 5, 3, 7);
-  Store(p, __builtin_shufflevector(odd, even, 2, 3, 6, 7));
-  Store(p + 4, __builtin_shufflevector(odd, even, 0, 1, 4, 5));
-}
-#endif
-
-// ------------------------------------------------------ complex helpers
-
-// A complex value whose parts are lanes (or plain doubles).
-template <class V>
-struct Complex {
-  V re;
-  V im;
-};
-
-template <class V>
-TARVEL_INLINE Complex<V> operator+(const Complex<V>& a, const Complex<V>& b) { return {a.re + b.re, a.im + b.im}; }
-template <class V>
-TARVEL_INLINE Complex<V> operator-(const Complex<V>& a, const Complex<V>& b) { return {a.re - b.re, a.im - b.im}; }
-
-// w·x, always as (wr·xr − wi·xi, wr·xi + wi·xr).
-template <class V>
-TARVEL_INLINE Complex<V> Times(const Complex<V>& w, const Complex<V>& x) {
-  return {w.re * x.re - w.im * x.im, w.re * x.im + w.im * x.re};
-}
-
-template <class V>
-TARVEL_INLINE Complex<V> LoadComplex(const double* re, const double* im, std::size_t at) {
-  return {Load<V>(re + at), Load<V>(im + at)};
-}
-
-template <class V>
-TARVEL_INLINE void StoreComplex(double* re, double* im, std::size_t at, const Complex<V>& v) {
-  Store(re + at, v.re);
-  Store(im + at, v.im);
-}
-
 // The radix-4 combination (A+B)+(C+D), (A−B)+i(C−D), (A+B)−(C+D),
 // (A−B)−i(C−D), in place of A, B, C, D.
 template <class V>
-TARVEL_INLINE void Combine4(Complex<V>& a, Complex<V>& b, Complex<V>& c, Complex<V>& d) {
+TARVEL_FFT_INLINE void Combine4(Complex<V>& a, Complex<V>& b, Complex<V>& c, Complex<V>& d) {
   const Complex<V> s0 = a + b;
   const Complex<V> d0 = a - b;
   const Complex<V> s1 = c + d;
@@ -397,7 +211,7 @@ TARVEL_INLINE void Combine4(Complex<V>& a, Complex<V>& b, Complex<V>& c, Complex
 // bit-reversed order the second quarter holds the odd-even part, so
 // A = x0, B = w^2j·x1, C = w^j·x2, D = w^3j·x3 (factors tw, or none).
 template <class V>
-TARVEL_INLINE void Butterfly4(double* re, double* im, std::size_t c0, std::size_t h, const double* tw) {
+TARVEL_FFT_INLINE void Butterfly4(double* re, double* im, std::size_t c0, std::size_t h, const double* tw) {
   const std::size_t step = kLanes * h;
   const std::size_t at0 = kLanes * c0;
   Complex<V> a = LoadComplex<V>(re, im, at0);
@@ -418,7 +232,7 @@ TARVEL_INLINE void Butterfly4(double* re, double* im, std::size_t c0, std::size_
 
 // x + y and x − y in place.
 template <class V>
-TARVEL_INLINE void Combine2(Complex<V>& x, Complex<V>& y) {
+TARVEL_FFT_INLINE void Combine2(Complex<V>& x, Complex<V>& y) {
   const Complex<V> sum = x + y;
   y = x - y;
   x = sum;
@@ -428,7 +242,7 @@ TARVEL_INLINE void Combine2(Complex<V>& x, Complex<V>& y) {
 // eight columns. Its factors are powers of w = e^{2πi/8}: i is exact, and
 // w and w^3 cost one product by √½ per part.
 template <class V>
-TARVEL_INLINE void Butterfly8(double* re, double* im, std::size_t c0, const V& rootHalf) {
+TARVEL_FFT_INLINE void Butterfly8(double* re, double* im, std::size_t c0, const V& rootHalf) {
   const std::size_t at0 = kLanes * c0;
   Complex<V> u0 = LoadComplex<V>(re, im, at0);
   Complex<V> u1 = LoadComplex<V>(re, im, at0 + kLanes);
@@ -468,7 +282,7 @@ TARVEL_INLINE void Butterfly8(double* re, double* im, std::size_t c0, const V& r
 // quarters (radix 4, kernel e^{+2πi/4}), applies ω_{n/2}^{m·s} and stores
 // column m (lane s = output residue) at its bit-reversed place.
 template <class V>
-TARVEL_INLINE void FirstPass(std::size_t n, const double* a, double* re, double* im, const double* tw,
+TARVEL_FFT_INLINE void FirstPass(std::size_t n, const double* a, double* re, double* im, const double* tw,
                              const std::uint32_t* reversal, int shift) {
   const std::size_t columns = n / 8;
   for (std::size_t m0 = 0; m0 < columns; m0 += kLanes, tw += kFirstTwiddles) {
@@ -498,7 +312,7 @@ TARVEL_INLINE void FirstPass(std::size_t n, const double* a, double* re, double*
 // The n/8-point transforms (kernel e^{+2πi/(n/8)}) of the four lanes, in
 // place, from bit-reversed to natural order.
 template <class V>
-TARVEL_INLINE void ColumnStages(std::size_t columns, double* re, double* im, const double* tw) {
+TARVEL_FFT_INLINE void ColumnStages(std::size_t columns, double* re, double* im, const double* tw) {
   if (LeadingRadix8(columns)) {
     const V rootHalf = Splat<V>(std::numbers::sqrt2 / 2);
     for (std::size_t c = 0; c < columns; c += 8) Butterfly8<V>(re, im, c, rootHalf);
@@ -519,7 +333,7 @@ TARVEL_INLINE void ColumnStages(std::size_t columns, double* re, double* im, con
 // (c, s) = e^{2πik/n}/2: E = S/2, P = (c·Di + s·Dr, s·Di − c·Dr),
 // F[k] = E + P, F[N−k] = conj(E − P).
 template <class V>
-TARVEL_INLINE void SplitBins(const Complex<V>& zk, const Complex<V>& zm, const V& c, const V& s, const V& half,
+TARVEL_FFT_INLINE void SplitBins(const Complex<V>& zk, const Complex<V>& zm, const V& c, const V& s, const V& half,
                              Complex<V>& fk, Complex<V>& fm) {
   const V sr = zk.re + zm.re;
   const V si = zk.im - zm.im;
@@ -534,7 +348,7 @@ TARVEL_INLINE void SplitBins(const Complex<V>& zk, const Complex<V>& zm, const V
 }
 
 template <class V>
-TARVEL_INLINE void SplitPass(std::size_t n, const double* re, const double* im, const double* tw, double* a) {
+TARVEL_FFT_INLINE void SplitPass(std::size_t n, const double* re, const double* im, const double* tw, double* a) {
   const std::size_t half = n / 2;
   const double* cosHalf = tw;
   const double* sinHalf = tw + half / 2;
@@ -566,7 +380,7 @@ TARVEL_INLINE void SplitPass(std::size_t n, const double* re, const double* im, 
 }
 
 template <class V>
-TARVEL_INLINE void Transform(std::size_t n, double* a, RealFftTables& tables) {
+TARVEL_FFT_INLINE void Transform(std::size_t n, double* a, RealFftTables& tables) {
   const std::size_t columns = n / 8;
   const double* first = tables.twiddle.data() + tables.blockStart[std::countr_zero(n)];
   const double* stages = first + kFirstTwiddles * (columns / kLanes);
