@@ -103,7 +103,7 @@ TEST_P(SpreadEnvelopeModes, MatchesTheFrameByFrameRuleOnRandomPeaks) {
 // and plateaus of equal neighbours.
 TEST_P(SpreadEnvelopeModes, MatchesTheFrameByFrameRuleOnDenseValues) {
   std::mt19937 rng(11);
-  for (double slope : {0.003, 0.5, 30.0, 300.0}) {
+  for (double slope : {0.003, 0.5, 2.5, 30.0, 300.0}) {
     Envelope e(30000);
     std::uniform_int_distribution<int> value(0, 65535);
     std::uniform_int_distribution<int> repeat(0, 3);
