@@ -59,6 +59,15 @@ TEST(DistortionLimit, HistogramScan) {
   }
 }
 
+// Fills the working copy with `slots`, sets level and target, limiter off.
+void PrepareRaise(StoreFixture& fx, const std::vector<float>& slots, double level, double target) {
+  testing::WriteWorking(fx.store, slots);
+  fx.ctx.figures.levelAmplitude = level;
+  fx.ctx.figures.targetAmplitude = target;
+  fx.ctx.totalUnits = 10.0 * static_cast<double>(slots.size());
+  fx.ctx.options.limiterOn = false;
+}
+
 TEST(DistortionLimit, PassCountsOnlyTheFilesChannels) {
   constexpr std::int64_t kFrames = 100000;
   StoreFixture fx(1, kFrames, Backing::Memory);
@@ -68,11 +77,7 @@ TEST(DistortionLimit, PassCountsOnlyTheFilesChannels) {
     slots[2 * f] = static_cast<float>(std::trunc(30000.0 * std::sin(f * 0.01)));
     ++(*histogram)[AmplitudeBin(slots[2 * f])];
   }
-  testing::WriteWorking(fx.store, slots);
-  fx.ctx.figures.levelAmplitude = 14000;
-  fx.ctx.figures.targetAmplitude = 20000;
-  fx.ctx.totalUnits = 10.0 * kFrames;
-  fx.ctx.options.limiterOn = false;
+  PrepareRaise(fx, slots, 14000, 20000);
 
   ASSERT_EQ(DistortionLimit(0.1, fx.ctx), kDone);
   EXPECT_EQ(fx.ctx.distortionFigure, ScanHistogram(*histogram, 14000, 20000, false, 0.1).figure);
@@ -102,11 +107,7 @@ TEST(DistortionLimit, PassBinsLikeAmplitudeBinInStereo) {
   }
   auto histogram = std::make_unique<AmplitudeHistogram>();
   for (float x : slots) ++(*histogram)[AmplitudeBin(x)];
-  testing::WriteWorking(fx.store, slots);
-  fx.ctx.figures.levelAmplitude = 1000;
-  fx.ctx.figures.targetAmplitude = 1500;
-  fx.ctx.totalUnits = 10.0 * kFrames;
-  fx.ctx.options.limiterOn = false;
+  PrepareRaise(fx, slots, 1000, 1500);
   ASSERT_EQ(DistortionLimit(0.1, fx.ctx), kDone);
   EXPECT_EQ(fx.ctx.distortionFigure, ScanHistogram(*histogram, 1000, 1500, false, 0.1).figure);
 }
