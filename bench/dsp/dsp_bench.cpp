@@ -74,7 +74,7 @@ void RunPass(benchmark::State& state, Pass pass) {
 
 // One 4096-point transform with tables already built, on the fastest path
 // this processor has and on the SSE2 path every x86-64 has.
-void RunRealFft4096(benchmark::State& state, FftInstructions use) {
+void RunRealFft4096(benchmark::State& state, Instructions use) {
   std::vector<double> input(4096), a(4096);
   std::mt19937 rng(1);
   std::uniform_real_distribution<double> d(-32768, 32767);
@@ -87,8 +87,8 @@ void RunRealFft4096(benchmark::State& state, FftInstructions use) {
   }
   state.SetItemsProcessed(state.iterations() * 4096);
 }
-void BM_RealFft4096(benchmark::State& state) { RunRealFft4096(state, FftInstructions::Automatic); }
-void BM_RealFft4096Sse2(benchmark::State& state) { RunRealFft4096(state, FftInstructions::Sse2); }
+void BM_RealFft4096(benchmark::State& state) { RunRealFft4096(state, Instructions::Automatic); }
+void BM_RealFft4096Sse2(benchmark::State& state) { RunRealFft4096(state, Instructions::Sse2); }
 BENCHMARK(BM_RealFft4096);
 BENCHMARK(BM_RealFft4096Sse2);
 

@@ -9,10 +9,7 @@
 #include <cstring>
 
 #include "dsp/double_pair.h"
-
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-#define TARVEL_FFT_AVX2 1
-#endif
+#include "dsp/vector_width.h"
 
 #if defined(__GNUC__) || defined(__clang__)
 // The 32-byte lane type only lives inside functions that are inlined into
@@ -114,7 +111,7 @@ TARVEL_FFT_INLINE void StoreInterleavedReversed(double* p, const Sse2Lanes& re, 
   StorePair(p + 6, FirstLanes(re.lo, im.lo));
 }
 
-#if defined(TARVEL_FFT_AVX2)
+#if defined(TARVEL_AVX2)
 // Four lanes in one AVX register (only touched inside the AVX2 entry point).
 using Avx2Lanes = double __attribute__((vector_size(32)));
 

@@ -401,7 +401,7 @@ TARVEL_FFT_INLINE void Transform(std::size_t n, double* a, RealFftTables& tables
 
 void TransformSse2(std::size_t n, double* a, RealFftTables& tables) { Transform<Sse2Lanes>(n, a, tables); }
 
-#if defined(TARVEL_FFT_AVX2)
+#if defined(TARVEL_AVX2)
 __attribute__((target("avx2"))) void TransformAvx2(std::size_t n, double* a, RealFftTables& tables) {
   Transform<Avx2Lanes>(n, a, tables);
 }
@@ -411,24 +411,15 @@ bool IsPowerOfTwo(std::size_t n) { return n >= 2 && (n & (n - 1)) == 0; }
 
 }  // namespace
 
-bool FftHasAvx2() {
-#if defined(TARVEL_FFT_AVX2)
-  __builtin_cpu_init();  // in case a constructor calls us before the runtime's own
-  return __builtin_cpu_supports("avx2") != 0;
-#else
-  return false;
-#endif
-}
-
-void RealFft(std::size_t n, int direction, double* a, RealFftTables& tables, FftInstructions use) {
+void RealFft(std::size_t n, int direction, double* a, RealFftTables& tables, Instructions use) {
   if (direction != 1 || !IsPowerOfTwo(n)) return;
   if (tables.builtFor < n) BuildTables(n, tables);
   if (n <= kDirectUpTo) {
     DirectSums(n, a, tables.twiddle.data() + tables.blockStart[std::countr_zero(kDirectUpTo)]);
     return;
   }
-#if defined(TARVEL_FFT_AVX2)
-  if (use != FftInstructions::Sse2 && FftHasAvx2()) {
+#if defined(TARVEL_AVX2)
+  if (UseAvx2(use)) {
     TransformAvx2(n, a, tables);
     return;
   }

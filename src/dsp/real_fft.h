@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/vector_width.h"
+
 namespace tarvel {
 
 // Caller-owned tables that persist between calls. Built on the first call
@@ -22,18 +24,11 @@ struct RealFftTables {
   std::vector<double> scratch;           // builtFor doubles of working space
 };
 
-// Which vector instructions carry the transform. Every choice gives the
-// same bits; Automatic takes AVX2 where the processor has it.
-enum class FftInstructions { Automatic, Sse2, Avx2 };
-
-// True when this processor (and its operating system) can run the AVX2 path.
-bool FftHasAvx2();
-
 // `direction` must be 1 (forward); other values leave the data untouched.
 // Lengths that are not a power of two of at least 2 are ignored as well.
 // Allocates only when the tables are (re)built. Avx2 on a processor
 // without it runs the SSE2 path.
 void RealFft(std::size_t n, int direction, double* a, RealFftTables& tables,
-             FftInstructions use = FftInstructions::Automatic);
+             Instructions use = Instructions::Automatic);
 
 }  // namespace tarvel

@@ -73,15 +73,15 @@ TEST(RealFft, MatchesDefinitionForSeveralLengths) {
 }
 
 TEST(RealFft, Avx2AndSse2GiveTheSameBits) {
-  if (!FftHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 rng(11);
   RealFftTables tables;
   for (std::size_t n : {4096u, 32u, 64u, 128u, 256u, 2048u, 8192u, 16u}) {
     std::vector<double> sse2 = RandomBlock(n, rng);
     sse2[n / 3] = -0.0;
     std::vector<double> avx2 = sse2;
-    RealFft(n, 1, sse2.data(), tables, FftInstructions::Sse2);
-    RealFft(n, 1, avx2.data(), tables, FftInstructions::Avx2);
+    RealFft(n, 1, sse2.data(), tables, Instructions::Sse2);
+    RealFft(n, 1, avx2.data(), tables, Instructions::Avx2);
     for (std::size_t i = 0; i < n; ++i) {
       ASSERT_EQ(std::bit_cast<std::uint64_t>(sse2[i]), std::bit_cast<std::uint64_t>(avx2[i]))
           << "n=" << n << " i=" << i;

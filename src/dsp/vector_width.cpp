@@ -1,0 +1,14 @@
+#include "dsp/vector_width.h"
+
+namespace tarvel {
+
+bool HasAvx2() {
+#if defined(TARVEL_AVX2)
+  __builtin_cpu_init();  // in case a constructor calls us before the runtime's own
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
+}  // namespace tarvel
