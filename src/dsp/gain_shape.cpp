@@ -3,20 +3,52 @@
 #include <vector>
 
 #include "dsp/sample_access.h"
+#include "dsp/vector_width.h"
 #include "level/pass_blocks.h"
+
+#if defined(TARVEL_AVX2)
+#include <immintrin.h>
+#endif
 
 namespace tarvel {
 namespace {
 
 double PositiveOrZero(double v) { return v > 0.0 ? v : 0.0; }
 
+#if defined(TARVEL_AVX2)
+// Two stereo frames a round, four doubles wide: lane by lane the operations
+// of TruncToSampleRange on a pair. Returns the frames done.
+template <typename Gain>
+__attribute__((target("avx2"))) std::int64_t ShapeStereoAvx2(Gain gain, float* x, std::int64_t count) {
+  const __m256d top = _mm256_set1_pd(kSampleFullScale);
+  const __m256d bottom = _mm256_sub_pd(_mm256_setzero_pd(), top);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  std::int64_t f = 0;
+  for (; f + 2 <= count; f += 2) {
+    const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(x + 2 * f));
+    const __m256d g = _mm256_set_m128d(_mm_set1_pd(gain(f + 1)), _mm_set1_pd(gain(f)));
+    const __m256d y = _mm256_mul_pd(v, g);
+    __m256d c = _mm256_max_pd(_mm256_min_pd(y, top), bottom);
+    c = _mm256_and_pd(c, _mm256_cmp_pd(y, y, _CMP_ORD_Q));
+    const __m256d whole = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(c));
+    _mm_storeu_ps(x + 2 * f, _mm256_cvtpd_ps(_mm256_or_pd(whole, _mm256_and_pd(c, sign))));
+  }
+  return f;
+}
+#endif
+
 // Frames [0, count) of one mapped block, both channels of a frame together:
 // each sample depends only on itself and its frame's gain, so the order
 // does not change a single bit of the result. `gain(f)` is the frame's gain.
 template <typename Gain>
-void ShapeFrames(Gain gain, float* x, std::int64_t count, int channels) {
+void ShapeFrames(Gain gain, float* x, std::int64_t count, int channels, bool avx2) {
   if (channels == 2) {
-    for (std::int64_t f = 0; f < count; ++f) {
+    std::int64_t f = 0;
+#if defined(TARVEL_AVX2)
+    if (avx2) f = ShapeStereoAvx2(gain, x, count);
+#endif
+    static_cast<void>(avx2);
+    for (; f < count; ++f) {
       StoreFloatPair(x + 2 * f, TruncToSampleRange(LoadFloatPair(x + 2 * f) * gain(f)));
     }
   } else {
@@ -35,13 +67,13 @@ std::vector<double> GainTable(const GainPlan& plan) {
 }
 
 void ShapeBlock(const GainPlan& plan, const std::vector<double>& table, float* x,
-                const std::uint16_t* envelope, std::int64_t count, int channels) {
+                const std::uint16_t* envelope, std::int64_t count, int channels, bool avx2) {
   if (plan.reduction) {
     const double g = plan.flatGain;
-    ShapeFrames([g](std::int64_t) { return g; }, x, count, channels);
+    ShapeFrames([g](std::int64_t) { return g; }, x, count, channels, avx2);
   } else {
     const double* gains = table.data();
-    ShapeFrames([gains, envelope](std::int64_t f) { return gains[envelope[f]]; }, x, count, channels);
+    ShapeFrames([gains, envelope](std::int64_t f) { return gains[envelope[f]]; }, x, count, channels, avx2);
   }
 }
 
@@ -68,14 +100,15 @@ GainPlan PlanGain(GainMode mode, const LevelFigures& figures) {
   return plan;
 }
 
-int GainShape(GainMode mode, ConversionContext& ctx) {
+int GainShape(GainMode mode, ConversionContext& ctx, Instructions use) {
   const GainPlan plan = PlanGain(mode, ctx.figures);
+  const bool avx2 = UseAvx2(use);
   const std::vector<double> table = plan.reduction ? std::vector<double>{} : GainTable(plan);
   const int channels = ctx.store.channels;
   return SweepBlocks(ctx, {.workingCopy = true, .frameEnvelope = true},
                      [&](std::int64_t f, std::int64_t end) {
                        ShapeBlock(plan, table, ctx.store.WorkingCopyAt(f), ctx.store.FrameEnvelopeAt(f),
-                                  end - f, channels);
+                                  end - f, channels, avx2);
                      });
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "dsp/vector_width.h"
 #include "level/conversion_context.h"
 
 namespace tarvel {
@@ -44,6 +45,6 @@ inline double FrameGain(const GainPlan& plan, std::uint16_t e) {
 // to the progress units. kFailed: a window could not be mapped (status set
 // by the store) or the abort flag was seen ("強制中断"); samples already
 // processed keep their new values.
-int GainShape(GainMode mode, ConversionContext& ctx);
+int GainShape(GainMode mode, ConversionContext& ctx, Instructions use = Instructions::Automatic);
 
 }  // namespace tarvel
