@@ -240,15 +240,26 @@ Raised RaiseInRuns(const Walk& walk, std::int64_t count, double h, double slope,
 template <typename Walk>
 Raised Raise(const Walk& walk, std::int64_t count, double h, double slope, std::int64_t d) {
   if (slope > 0.0 && slope < 1.0) return RaiseInRuns(walk, count, h, slope, d);
+  Raised r;
 #if defined(__SSE2__)
   if (IsWholeSlope(slope)) {
     const auto s = static_cast<int>(slope);
-    return RaiseByEights(walk, count, static_cast<std::int64_t>(h) - static_cast<std::int64_t>(s) * d, s);
+    r = RaiseByEights(walk, count, static_cast<std::int64_t>(h) - static_cast<std::int64_t>(s) * d, s);
+  } else {
+    r = RaiseByPairs(walk, count, h, slope, d);
   }
-  return RaiseByPairs(walk, count, h, slope, d);
-#else
-  return {};
+  if (r.stopped) return r;
 #endif
+  // What the rounds left, frame by frame.
+  for (; r.frames < count; ++r.frames) {
+    const double v = RampValue(h, slope, d + r.frames);
+    if (!(walk.Value(r.frames) < v)) {
+      r.stopped = true;
+      return r;
+    }
+    walk.Set(r.frames, static_cast<int>(v));
+  }
+  return r;
 }
 
 }  // namespace

@@ -20,14 +20,14 @@ struct Raised {
 };
 
 // Forward from frame k (distance d from the maximum): e and t address frame
-// k, `count` frames are in reach. Raises while E lies below the ramp. When
-// not stopped, fewer than eight frames of `count` may be left undone.
+// k, `count` frames are in reach. Raises while E lies below the ramp; when
+// not stopped, all `count` frames were raised.
 Raised RaiseForward(const std::uint16_t* e, std::uint16_t* t, std::int64_t count, double h, double slope,
                     std::int64_t d);
 
 // Backward from frame j (distance d) down: t addresses frame j, `count`
 // frames down to the window's start are in reach. Raises while T lies below
-// the ramp; the same leftover rule.
+// the ramp; the same rule.
 Raised RaiseBackward(std::uint16_t* t, std::int64_t count, double h, double slope, std::int64_t d);
 
 }  // namespace tarvel

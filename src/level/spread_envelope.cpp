@@ -56,12 +56,6 @@ int BackwardRamp(Envelopes& env, std::int64_t i, double h, double slope) {
     const Raised raised = RaiseBackward(&env.T(j), j - stop + 1, h, slope, i - j);
     if (raised.stopped) return kDone;
     j -= raised.frames;
-    for (; j >= stop; --j) {
-      const double v = h - slope * static_cast<double>(i - j);
-      std::uint16_t& t = env.T(j);
-      if (!(t < v)) return kDone;
-      t = static_cast<std::uint16_t>(v);
-    }
   }
   return kDone;
 }
@@ -77,11 +71,6 @@ int ForwardRamp(Envelopes& env, std::int64_t i, double h, double slope, std::int
     const Raised raised = RaiseForward(&env.E(k), &env.T(k), stop - k, h, slope, k - i);
     k += raised.frames;
     if (raised.stopped) return kDone;
-    for (; k < stop; ++k) {
-      const double v = h - slope * static_cast<double>(k - i);
-      if (!(env.E(k) < v)) return kDone;
-      env.T(k) = static_cast<std::uint16_t>(v);
-    }
   }
   return kDone;
 }
