@@ -130,6 +130,7 @@ std::int64_t QuietFrames(const float* x, std::int64_t count, float threshold) {
 int ScanChannel(ConversionContext& ctx, int channel, Sweep& sweep) {
   const std::int64_t frames = FrameCount(ctx);
   const std::int64_t limit = frames - 11;
+  const float quiet = FloatCeiling(sweep.threshold);
   ChannelView view(ctx, channel);
   std::int64_t i = 5;
   while (i < limit) {
@@ -138,7 +139,7 @@ int ScanChannel(ConversionContext& ctx, int channel, Sweep& sweep) {
     ctx.ReportProgress(static_cast<double>(i));
     // Below the threshold nothing happens but moving on: skim over the view.
     const std::int64_t stop = std::min({view.End(), i + kPassBlockFrames, limit});
-    i += QuietFrames(view.Pointer(i), stop - i, FloatCeiling(sweep.threshold));
+    i += QuietFrames(view.Pointer(i), stop - i, quiet);
     if (i == stop) continue;
     if (Candidate(view, i, frames, sweep, i) != kDone) return kFailed;
   }
