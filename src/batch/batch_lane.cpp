@@ -5,7 +5,7 @@
 
 namespace tarvel {
 
-RowOutcome ConvertOnLane(BatchLane& lane, Pump& pump, int row, const std::filesystem::path& input,
+RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::filesystem::path& input,
                          const std::filesystem::path& output, double targetDb, bool dryRun,
                          const LaneHooks& hooks) {
   RowOutcome outcome;

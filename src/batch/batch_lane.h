@@ -10,8 +10,6 @@
 
 namespace tarvel {
 
-using BatchLane = ConversionLane;
-
 // Called on the lane's thread while no worker runs: after a successful read
 // (the raw frames hold the input) and after a successful conversion (they
 // hold what will be written).
@@ -26,14 +24,14 @@ struct RowOutcome {
   bool readOk = false;
   std::string status;      // cell 8
   std::string outputTime;  // cell 4 (after a successful read)
-  BatchLane* lane = nullptr;
+  ConversionLane* lane = nullptr;
 };
 
 // Read, convert and (unless `dryRun`) write one file through the runners,
 // keeping `pump` going. A failed write leaves no partial output behind
 // (the writer only renames a complete file into place), and an older
 // output that was not replaced is kept.
-RowOutcome ConvertOnLane(BatchLane& lane, Pump& pump, int row, const std::filesystem::path& input,
+RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::filesystem::path& input,
                          const std::filesystem::path& output, double targetDb, bool dryRun,
                          const LaneHooks& hooks);
 

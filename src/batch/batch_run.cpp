@@ -20,17 +20,17 @@ struct BatchRun::Pending {
   std::thread thread;
 };
 
-BatchRun::BatchRun(FileList& list, BatchHost& host, std::vector<BatchLane*> lanes)
+BatchRun::BatchRun(FileList& list, BatchHost& host, std::vector<ConversionLane*> lanes)
     : list_(list), host_(host), lanes_(std::move(lanes)) {}
 
 bool BatchRun::AbortSeen() const { return lanes_.front()->state.AbortRequested(); }
 
 void BatchRun::RequestAbort() {
-  for (BatchLane* lane : lanes_) lane->state.abort.store(true);
+  for (ConversionLane* lane : lanes_) lane->state.abort.store(true);
 }
 
 BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) {
-  for (BatchLane* lane : lanes_) lane->state.abort.store(false);
+  for (ConversionLane* lane : lanes_) lane->state.abort.store(false);
   const CheckResult check = CheckNumericSettings(texts);
   if (!check.Ok()) {
     host_.ShowMessage(check.message);
@@ -43,7 +43,7 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
   options_ = options;
   options_.conversion.distortionLimit = check.distortionLimit;
   targetDb_ = check.targetDb;
-  for (BatchLane* lane : lanes_) lane->context.options = options_.conversion;
+  for (ConversionLane* lane : lanes_) lane->context.options = options_.conversion;
   host_.RunStarting(texts);
   overallPercent_ = 0;
   host_.OverallProgress(0);
@@ -205,7 +205,7 @@ void BatchRun::RunParallel() {
     const FileRow& cells = list_.rows[row];
     auto pending = std::make_unique<Pending>();
     Pending* p = pending.get();
-    BatchLane* batchLane = lanes_[lane];
+    ConversionLane* batchLane = lanes_[lane];
     p->thread = std::thread([this, p, batchLane, row, input = RowInputPath(list_, cells),
                              output = RowOutputPath(list_, cells)] {
       p->outcome = ConvertOnLane(*batchLane, p->pump, row, input, output, targetDb_, options_.dryRun, options_.hooks);
@@ -221,13 +221,13 @@ void BatchRun::RunParallel() {
 }
 
 void BatchRun::EndRun() {
-  for (BatchLane* lane : lanes_) lane->state.activity.Set("");
+  for (ConversionLane* lane : lanes_) lane->state.activity.Set("");
   lanes_.front()->state.batchActive.store(false);
   if (convertRow_ < rowCount_) {
     list_.rows[convertRow_].nameImage = kImageRest;
     host_.RowChanged(convertRow_);
   }
-  for (BatchLane* lane : lanes_) {
+  for (ConversionLane* lane : lanes_) {
     lane->state.progressPercent.store(0);
     lane->store.ReleaseMemory();
     DeleteTempFiles(lane->store.Settings().tempFolder);

@@ -44,7 +44,7 @@ class BatchRun {
  public:
   // `lanes` (at least one) stay owned by the caller; lane 0's job state is
   // the one Abort acts on in the window.
-  BatchRun(FileList& list, BatchHost& host, std::vector<BatchLane*> lanes);
+  BatchRun(FileList& list, BatchHost& host, std::vector<ConversionLane*> lanes);
 
   BatchOutcome Run(NumericSettings& texts, const BatchOptions& options);
 
@@ -67,7 +67,7 @@ class BatchRun {
 
   FileList& list_;
   BatchHost& host_;
-  std::vector<BatchLane*> lanes_;
+  std::vector<ConversionLane*> lanes_;
   BatchOptions options_;
   double targetDb_ = 0.0;
   int rowCount_ = 0;

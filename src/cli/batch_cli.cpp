@@ -45,11 +45,11 @@ bool Nested(const fs::path& a, const fs::path& b) {
 }
 
 struct Lanes {
-  std::vector<std::unique_ptr<BatchLane>> owned;
+  std::vector<std::unique_ptr<ConversionLane>> owned;
   std::vector<fs::path> folders;
 
-  std::vector<BatchLane*> Raw() const {
-    std::vector<BatchLane*> raw;
+  std::vector<ConversionLane*> Raw() const {
+    std::vector<ConversionLane*> raw;
     for (const auto& lane : owned) raw.push_back(lane.get());
     return raw;
   }
@@ -78,7 +78,7 @@ bool MakeLanes(const CliOptions& options, Lanes& lanes, std::ostream& err) {
       return false;
     }
     lanes.folders.push_back(folder);
-    lanes.owned.push_back(std::make_unique<BatchLane>(StoreSettings{folder, budget}));
+    lanes.owned.push_back(std::make_unique<ConversionLane>(StoreSettings{folder, budget}));
   }
   return true;
 }

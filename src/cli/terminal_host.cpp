@@ -14,7 +14,7 @@ TerminalHost::TerminalHost(Settings settings, const std::atomic<int>& interrupte
       err_(err),
       pump_(std::chrono::milliseconds(200), [this] { Tick(); }) {}
 
-void TerminalHost::Attach(const FileList* list, std::vector<BatchLane*> lanes, std::function<void()> onInterrupt) {
+void TerminalHost::Attach(const FileList* list, std::vector<ConversionLane*> lanes, std::function<void()> onInterrupt) {
   list_ = list;
   lanes_ = std::move(lanes);
   onInterrupt_ = std::move(onInterrupt);
@@ -62,7 +62,7 @@ void TerminalHost::DrawProgress() {
   if (!settings_.showProgress || list_ == nullptr || row_ < 0 || row_ >= list_->RowCount()) return;
   std::string line = "\r\x1b[K[" + std::to_string(row_ + 1) + "/" + std::to_string(rowCount_) + "] overall " +
                      std::to_string(overall_) + "%";
-  for (BatchLane* lane : lanes_) {
+  for (ConversionLane* lane : lanes_) {
     const std::string activity = lane->state.activity.Get();
     if (activity.empty()) continue;
     line += " | " + std::to_string(lane->state.progressPercent.load()) + "% " + activity;

@@ -25,7 +25,7 @@ class TerminalHost final : public BatchHost {
   // `interrupted` is raised by the signal handler; `onInterrupt` aborts the run.
   TerminalHost(Settings settings, const std::atomic<int>& interrupted, std::ostream& err);
 
-  void Attach(const FileList* list, std::vector<BatchLane*> lanes, std::function<void()> onInterrupt);
+  void Attach(const FileList* list, std::vector<ConversionLane*> lanes, std::function<void()> onInterrupt);
   void ClearProgress();
 
   Pump& WorkerPump() override { return pump_; }
@@ -45,7 +45,7 @@ class TerminalHost final : public BatchHost {
   std::ostream& err_;
   WaitPump pump_;
   const FileList* list_ = nullptr;
-  std::vector<BatchLane*> lanes_;
+  std::vector<ConversionLane*> lanes_;
   std::function<void()> onInterrupt_;
   bool interruptSeen_ = false;
   int row_ = -1;

@@ -76,7 +76,7 @@ std::vector<std::uint8_t> MusicLikeWav(int seed, double seconds = 3.5) {
 struct Fixture {
   TempDir dir;
   FileList list;
-  std::vector<std::unique_ptr<BatchLane>> lanes;
+  std::vector<std::unique_ptr<ConversionLane>> lanes;
 
   explicit Fixture(const std::vector<std::string>& names, int laneCount = 1) {
     list.inputFolder = dir / "in";
@@ -87,7 +87,7 @@ struct Fixture {
     }
     for (int k = 0; k < laneCount; ++k) {
       fs::create_directories(dir / ("tmp" + std::to_string(k)));
-      lanes.push_back(std::make_unique<BatchLane>(StoreSettings{dir / ("tmp" + std::to_string(k)), 1u << 30}));
+      lanes.push_back(std::make_unique<ConversionLane>(StoreSettings{dir / ("tmp" + std::to_string(k)), 1u << 30}));
     }
     Rescan();
   }
@@ -97,7 +97,7 @@ struct Fixture {
     RefreshOutputTimes(list);
   }
   BatchOutcome Run(RecordingHost& host, BatchOptions options = {}, NumericSettings texts = {}) {
-    std::vector<BatchLane*> raw;
+    std::vector<ConversionLane*> raw;
     for (auto& lane : lanes) raw.push_back(lane.get());
     BatchRun run(list, host, raw);
     return run.Run(texts, options);
