@@ -5,16 +5,8 @@
 namespace tarvel {
 namespace {
 
-struct ColumnSpec {
-  const char* header;
-  int width;
-};
-
-constexpr ColumnSpec kColumns[kColumnCount] = {
-    {"ファイル名", 116}, {"長さ", 48},      {"入力ﾌｧｲﾙ", 122}, {"[dB]", 37},
-    {"出力ﾌｧｲﾙ", 122},  {"[dB]", 37},      {"歪率[%]", 53},   {"修復箇所[%]", 79},
-    {"結果", 46},        {"サブフォルダ", 70}, {"低域ｹﾞｲﾝ", 70}, {"高域ｹﾞｲﾝ", 70},
-};
+// Pixels, column by column.
+constexpr int kColumnWidths[kColumnCount] = {116, 48, 122, 37, 122, 37, 53, 79, 46, 70, 70, 70};
 
 // Image list order: 204, 217, 222, 223, 231.
 constexpr int kImageResources[5] = {204, 217, 222, 223, 231};
@@ -26,8 +18,8 @@ FileTableModel::FileTableModel(const FileList& list, QObject* parent)
   for (int i = 0; i < 5; ++i) images_[i] = QIcon(PaintIcon(kImageResources[i], 16));
 }
 
-QString FileTableModel::HeaderText(int column) { return QString::fromUtf8(kColumns[column].header); }
-int FileTableModel::HeaderWidth(int column) { return kColumns[column].width; }
+QString FileTableModel::HeaderText(int column) { return QString::fromUtf8(kColumnHeaders[column]); }
+int FileTableModel::HeaderWidth(int column) { return kColumnWidths[column]; }
 
 int FileTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : list_.RowCount();

@@ -83,19 +83,21 @@ bool MakeLanes(const CliOptions& options, Lanes& lanes, std::ostream& err) {
   return true;
 }
 
+// Loudness and true peak of what the store's raw frames hold now.
+void MeasureInto(SampleStore& store, std::string& lufs, std::string& truePeak) {
+  if (const auto figures = MeasureLoudness(store)) {
+    lufs = LoudnessText(figures->lufs);
+    truePeak = LoudnessText(figures->truePeakDb);
+  }
+}
+
 LaneHooks LoudnessHooks(std::vector<LoudnessCells>& cells) {
   LaneHooks hooks;
   hooks.afterRead = [&cells](int row, SampleStore& store) {
-    if (const auto figures = MeasureLoudness(store)) {
-      cells[row].inputLufs = LoudnessText(figures->lufs);
-      cells[row].inputTruePeak = LoudnessText(figures->truePeakDb);
-    }
+    MeasureInto(store, cells[row].inputLufs, cells[row].inputTruePeak);
   };
   hooks.afterConvert = [&cells](int row, SampleStore& store) {
-    if (const auto figures = MeasureLoudness(store)) {
-      cells[row].outputLufs = LoudnessText(figures->lufs);
-      cells[row].outputTruePeak = LoudnessText(figures->truePeakDb);
-    }
+    MeasureInto(store, cells[row].outputLufs, cells[row].outputTruePeak);
   };
   return hooks;
 }

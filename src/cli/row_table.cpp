@@ -41,7 +41,7 @@ std::array<std::string, 4> LoudnessOf(const LoudnessCells& cells) {
 std::vector<std::vector<std::string>> Lines(const FileList& list, const std::vector<LoudnessCells>* loudness,
                                             bool headers) {
   std::vector<std::vector<std::string>> lines;
-  std::vector<std::string> head(ColumnHeaders().begin(), ColumnHeaders().end());
+  std::vector<std::string> head(kColumnHeaders.begin(), kColumnHeaders.end());
   if (!headers) head.assign(kKeys.begin(), kKeys.end());
   if (loudness) {
     const auto& extra = headers ? kLoudnessHeaders : kLoudnessKeys;
@@ -70,13 +70,6 @@ std::string CsvField(const std::string& text) {
 }
 
 }  // namespace
-
-const std::array<const char*, kColumnCount>& ColumnHeaders() {
-  static constexpr std::array<const char*, kColumnCount> kHeaders = {
-      "ファイル名", "長さ",      "入力ﾌｧｲﾙ", "[dB]",         "出力ﾌｧｲﾙ", "[dB]",
-      "歪率[%]",    "修復箇所[%]", "結果",     "サブフォルダ", "低域ｹﾞｲﾝ", "高域ｹﾞｲﾝ"};
-  return kHeaders;
-}
 
 int DisplayWidth(std::string_view text) {
   int width = 0;

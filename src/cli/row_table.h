@@ -11,9 +11,6 @@
 
 namespace tarvel::cli {
 
-// The window's column headers, in column order.
-const std::array<const char*, kColumnCount>& ColumnHeaders();
-
 // Terminal columns a UTF-8 text takes (East Asian wide characters count 2,
 // half-width katakana 1).
 int DisplayWidth(std::string_view text);

@@ -26,6 +26,11 @@ enum Column : int {
   kColumnCount
 };
 
+// The column headers, as the window and the command line show them.
+inline constexpr std::array<const char*, kColumnCount> kColumnHeaders = {
+    "ファイル名", "長さ",        "入力ﾌｧｲﾙ", "[dB]",         "出力ﾌｧｲﾙ", "[dB]",
+    "歪率[%]",    "修復箇所[%]", "結果",     "サブフォルダ", "低域ｹﾞｲﾝ", "高域ｹﾞｲﾝ"};
+
 // Row images: 0 resting, 1/2 playing (alternating), 3/4 being converted.
 enum RowImage : int {
   kImageRest = 0,
