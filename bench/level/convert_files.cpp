@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "level/conversion_lane.h"
-#include "level/level_convert.h"
+#include "convert/conversion_lane.h"
+#include "convert/level_convert.h"
 #include "wav/wave_io.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "batch/batch_lane.h"
 
 #include "filelist/folder_scan.h"
-#include "jobs/runners.h"
+#include "convert/runners.h"
 
 namespace tarvel {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "jobs/pump.h"
-#include "level/conversion_lane.h"
+#include "convert/conversion_lane.h"
 
 namespace tarvel {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "level/conversion_context.h"
-#include "store_fixture.h"
+#include "level/store_fixture.h"
 
 namespace tarvel::testing {
 

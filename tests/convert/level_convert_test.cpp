@@ -1,4 +1,4 @@
-#include "level/level_convert.h"
+#include "convert/level_convert.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "level/spread_envelope.h"
 #include "level/working_copy.h"
 #include "conversion_helpers.h"
-#include "store_fixture.h"
+#include "level/store_fixture.h"
 
 namespace tarvel {
 namespace {

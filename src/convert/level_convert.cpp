@@ -1,4 +1,4 @@
-#include "level/level_convert.h"
+#include "convert/level_convert.h"
 
 #include <chrono>
 #include <cmath>

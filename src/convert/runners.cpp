@@ -1,7 +1,7 @@
-#include "jobs/runners.h"
+#include "convert/runners.h"
 
 #include "jobs/worker_runner.h"
-#include "level/level_convert.h"
+#include "convert/level_convert.h"
 #include "wav/wave_io.h"
 
 namespace tarvel {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "jobs/runners.h"
-#include "level/conversion_lane.h"
+#include "convert/runners.h"
+#include "convert/conversion_lane.h"
 #include "level/fixed_text.h"
-#include "store_fixture.h"
+#include "level/store_fixture.h"
 
 namespace tarvel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "level/level_convert.h"
+#include "convert/level_convert.h"
 #include "level/level_scale.h"
 #include "level/measure_level.h"
 #include "level/working_copy.h"
