@@ -56,9 +56,12 @@ class BatchRun {
   struct Pending;
 
   bool AbortSeen() const;
-  bool PrepareRow(int row);  // C1-C11: false when the row is settled without conversion
+  // Output folders, selection, the abort check and the skip rules; false
+  // when the row is settled without conversion.
+  bool PrepareRow(int row);
   void SettleSkipped(int row, const char* text, bool advance);
-  void FinishRow(const RowOutcome& outcome);  // C14-C20
+  // Result cells, overall progress, the abort check and automatic play.
+  void FinishRow(const RowOutcome& outcome);
   void RunSequential();
   void RunParallel();
   std::vector<int> LargestInputFirst() const;
