@@ -13,7 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// Bytes compare unsigned, as UTF-8 sorts: the order is the same whether
+// the platform's char is signed or not.
+unsigned char LowerAscii(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
 
 bool LessCaseInsensitive(const std::string& a, const std::string& b) {
   const auto byLower = [](char x, char y) { return LowerAscii(x) < LowerAscii(y); };

@@ -61,6 +61,17 @@ TEST(FolderScan, BlocksOfLaterFoldersGoOnTopDepthFirst) {
   }
 }
 
+TEST(FolderScan, NamesSortByUnsignedBytesAfterAsciiCaseFolding) {
+  TempDir dir;
+  const fs::path r = dir / "R";
+  const std::vector<std::string> sorted = {
+      "10.wav", "2.wav", "Apple.wav", "banana.wav", "Zebra.wav", "\xc3\xa9t\xc3\xa9.wav",
+      "\xc3\xbc" "ber.wav", "\xe3\x81\x82\xe3\x81\x84.wav", "\xe6\x9b\xb2.wav"};
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) Touch(r / PathFromUtf8(*it));
+
+  EXPECT_EQ(Column(ScanRoot(r), kColName), sorted);
+}
+
 TEST(FolderScan, MatchesCaseInsensitivelyAndScansDirectoriesNamedLikeFiles) {
   TempDir dir;
   const fs::path r = dir / "R";
