@@ -1,14 +1,23 @@
 #include "app/busy_popup.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QWindow>
 
 #include "app/dialog_units.h"
 
 namespace tarvel {
+namespace {
+
+// Longer than any window manager takes to map a window; a popup that is
+// still not exposed then is shown without waiting further.
+constexpr int kExposeWaitMs = 2000;
+
+}  // namespace
 
 MessgDlg::MessgDlg(const QString& text, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -40,9 +49,16 @@ void BusyPopup::ShowBusy(const QString& text) {
                          : QRect(0, 0, 640, 480);
   dialog_->move(area.center() - dialog_->rect().center());
   dialog_->show();
-  // The caller keeps the UI thread busy next: get the popup on screen now.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // The caller keeps the UI thread busy next, so the popup must be on screen
+  // before we return. Under a window manager the window is mapped a few
+  // round trips later, and what is painted before that is lost.
+  QWindow* window = dialog_->windowHandle();
+  QDeadlineTimer deadline(kExposeWaitMs);
+  while (window && !window->isExposed() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
   dialog_->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // hands the pixels to the server
   emit shown(busyText_);
 }
 
