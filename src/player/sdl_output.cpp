@@ -43,6 +43,9 @@ SdlOutput::~SdlOutput() {
 int SdlOutput::OpenDeviceFor(std::uint32_t rate, std::uint16_t channels) {
   if (!sdlReady_) {
     SDL_SetMainReady();
+    // SDL would otherwise turn SIGINT and SIGTERM into events nobody reads,
+    // and the window could no longer be ended by a signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdlReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!sdlReady_) return kNoSound;
   }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -263,6 +265,22 @@ TEST_F(SdlOutputTest, WithoutADriverEveryOpenFails) {
     EXPECT_EQ(output.PositionMs(), 0u);
   }
   EXPECT_EQ(ends.Count(), 0);
+}
+
+TEST_F(SdlOutputTest, SignalsKeepTheirHandlers) {
+  UseDriver("disk");
+  const auto path = Write("any.wav", WavSpec{}, Ramp(200));
+  const auto handler = [](int signal) {
+    struct sigaction action {};
+    ::sigaction(signal, nullptr, &action);
+    return action.sa_handler;
+  };
+  const auto interrupt = handler(SIGINT), terminate = handler(SIGTERM);
+  SdlOutput output([&] { ends.Post(); });
+  std::uint32_t length = 0;
+  ASSERT_EQ(output.Open(path, std::nullopt, length), 0);
+  EXPECT_EQ(handler(SIGINT), interrupt);
+  EXPECT_EQ(handler(SIGTERM), terminate);
 }
 
 TEST(LevelMatchTest, GainComesFromTwoFiniteLevels) {
