@@ -60,7 +60,12 @@ void PlayerPanel::Connect() {
   // Every move by the user, mouse or keyboard; the position already holds it.
   connect(slider, &QAbstractSlider::actionTriggered, this,
           [this, slider](int) { transport_.OnSliderScroll(slider->sliderPosition()); });
-  connect(slider, &TrackBar::mouseReleased, this, [this] { transport_.OnSliderReleased(); });
+  // The end of a mouse gesture counts as one more move (a click on the
+  // handle alone moves nothing), then seeks.
+  connect(slider, &TrackBar::mouseReleased, this, [this, slider] {
+    transport_.OnSliderScroll(slider->sliderPosition());
+    transport_.OnSliderReleased();
+  });
   connect(&dlg_.Table(), &QTableView::doubleClicked, this, [this] { transport_.OnListDblclk(); });
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <cmath>
 
 #include "app/control_table.h"
 #include "app/file_table_model.h"
@@ -119,11 +120,18 @@ class PlayerTest : public QObject {
     Click(dlg, kIdPlay);
     TrackBar* slider = Slider(dlg);
     QVERIFY(slider->isEnabled());
+    // A click on the handle, where the timer put it, moves nothing and
+    // restarts the file there.
+    slider->setValue(150);
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() / 2, slider->height() / 2));
+    QCOMPARE(slider->value(), 150);
+    QCOMPARE(w.played.startedAt, (std::vector<std::uint32_t>{0, 15000}));
+    // A click beside it moves it, and the file restarts where it was let go.
     QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() - 4, slider->height() / 2));
     const int value = slider->value();
-    QVERIFY(value > 0);
-    QCOMPARE(w.played.opened, (std::vector<fs::path>{in_ / "a.wav", in_ / "a.wav"}));
-    QCOMPARE(w.played.startedAt, (std::vector<std::uint32_t>{0, std::uint32_t(value * 30000 / 300)}));
+    QVERIFY(value > 150);
+    QCOMPARE(w.played.opened, (std::vector<fs::path>{in_ / "a.wav", in_ / "a.wav", in_ / "a.wav"}));
+    QCOMPARE(w.played.startedAt.back(), std::uint32_t(std::trunc(value / 300.0 * 30000)));
     QVERIFY(!dlg.Player().Queue().sliderDragging);
     QVERIFY(dlg.Player().IsPlaying());
 
@@ -133,7 +141,7 @@ class PlayerTest : public QObject {
     QVERIFY(dlg.Player().Queue().sliderDragging);
     dlg.OnTimer(101);
     QCOMPARE(slider->value(), value + 1);
-    QCOMPARE(w.played.opened.size(), std::size_t(2));
+    QCOMPARE(w.played.opened.size(), std::size_t(3));
     Click(dlg, kIdPlayStop);
     QCOMPARE(slider->value(), value + 1);  // held: the stop leaves it
   }
