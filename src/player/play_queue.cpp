@@ -1,11 +1,11 @@
 #include "player/play_queue.h"
 
+#include "batch/batch_texts.h"
+
 namespace tarvel {
 namespace {
 
-constexpr const char* kOk = "OK";
-
-bool ResultOk(const FileList& list, int row) { return CellText(list, row, kColResult) == kOk; }
+bool ResultOk(const FileList& list, int row) { return CellText(list, row, kColResult) == kOkText; }
 bool HasOutput(const FileList& list, int row) { return !CellText(list, row, kColOutputTime).empty(); }
 
 // One step between the two sides: forward from the output side goes to the

@@ -112,6 +112,8 @@ TEST_F(SdlOutputTest, TheDeviceGetsTheFileFromTheStartPosition) {
     ASSERT_EQ(output.Play(250), 0);
     ASSERT_TRUE(ends.WaitFor(1));
     EXPECT_EQ(output.PositionMs(), 1000u);
+    // A stop after the end adds no second notification.
+    ASSERT_EQ(output.Stop(), 0);
     output.Close();
   }
   EXPECT_EQ(ends.Count(), 1);
