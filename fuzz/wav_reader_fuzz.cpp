@@ -1,6 +1,8 @@
 // libFuzzer target for the WAV reader: every input is written to a file and
 // read with OpenWaveFile, alternately in memory and through the temporary
 // files. Accepted inputs are written back and the output's size checked.
+// The player's chunk walk (FindWaveLayout) reads the same file: what it
+// finds lies inside the file, and it agrees with the reader.
 
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <string_view>
 
 #include "wav/wave_io.h"
+#include "wav/wave_layout.h"
 
 namespace {
 
@@ -40,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const bool fileBacked = std::hash<std::string_view>{}(bytes) % 2 == 0;
 
+  WaveLayout layout;
+  FileSource source;
+  const bool found = source.Open(input) && FindWaveLayout(source, layout);
+  if (found && layout.dataOffset + layout.dataSize > size) std::abort();
+
   JobState state;
   SampleStore store({Scratch(), fileBacked ? 0 : std::uint64_t{1} << 30});
   FileJob read{input};
@@ -47,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (store.IsAllocated() || state.status.Get().empty()) std::abort();
     return 0;
   }
+  if (!found || layout.dataSize != store.dataSize || !(layout.format == store.format)) std::abort();
   const std::uint32_t dataSize = store.dataSize;
   FileJob write{Scratch() / "output.wav"};
   if (SaveWaveFile(write, state, store) == kDone &&

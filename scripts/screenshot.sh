@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Starts the window under Xvfb with a generated demo folder restored from
-# its settings and writes a PNG of the screen.
-# Usage: scripts/screenshot.sh [output.png] [build folder]
+# its settings and writes a PNG of the screen. With --playing, the player
+# plays the second input file (the media key "next track" pressed once, the
+# sound going to SDL's disk driver in real time) when the picture is taken.
+# Usage: scripts/screenshot.sh [--playing] [output.png] [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=still
+if [ "${1:-}" = --playing ]; then mode=playing; shift; fi
 out="$(realpath -m "${1:-screenshot.png}")"
 bin="$(realpath "${2:-build}")/bin/tarvel"
 [ -x "$bin" ] || { echo "no $bin; build first (scripts/setup.sh)" >&2; exit 1; }
@@ -29,7 +33,7 @@ make_wav() {
 demo="$work/デモ入力"
 make_wav "$demo/01 朝の歌.wav" 2 2
 make_wav "$demo/02 夕暮れ.wav" 2 1
-make_wav "$demo/Live/03 ライブ.WAV" 1 3
+make_wav "$demo/Live/03 ライブ.WAV" 1 "$([ $mode = playing ] && echo 20 || echo 3)"
 make_wav "$demo/Live/2007/04 アンコール.wav" 2 1
 mkdir -p "$work/出力"
 
@@ -39,15 +43,26 @@ cat > "$work/config/TARVEL/tarvel.conf" <<CONF
 READ_PATH=$demo
 WR_PATH=$work/出力
 CONF
+if [ $mode = playing ]; then
+  # Inputs only: the play queue walks the input files.
+  printf 'INFOLDER_PLAY=1\nOUTFOLDER_PLAY=0\nCONV_PLAY=0\n' >> "$work/config/TARVEL/tarvel.conf"
+fi
 
 export HOME="$work" XDG_CONFIG_HOME="$work/config" TMPDIR="$work" LANG=C.UTF-8
 export XDG_RUNTIME_DIR="$work/runtime"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/device.raw"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 xvfb-run -a -s "-screen 0 800x660x24" bash -c '
-  "$0" & pid=$!
+  "$0" 2>/dev/null & pid=$!
   sleep 4
+  if [ "$2" = playing ]; then
+    window=$(xdotool search --onlyvisible --name "TarVel" | head -n 1)
+    xdotool windowfocus --sync "$window"
+    xdotool key XF86AudioNext
+    sleep 6
+  fi
   import -window root "$1"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-' "$bin" "$out"
+' "$bin" "$out" "$mode"
 echo "wrote $out"

@@ -4,7 +4,6 @@
 #include "app/control_table.h"
 #include "app/file_table_model.h"
 #include "app/main_dlg.h"
-#include "app/player_seam.h"
 #include "app/prompts.h"
 #include "filelist/folder_scan.h"
 
@@ -53,7 +52,7 @@ void FolderActions::OnInputFolder() {
 }
 
 void FolderActions::RebuildList(const std::filesystem::path& folder, bool restoring) {
-  PlayerSeam& player = dlg_.Player();
+  Transport& player = dlg_.Player();
   FileList& list = dlg_.List();
   player.OnBnClickedPlaystop();
   list.rows.clear();
@@ -62,13 +61,14 @@ void FolderActions::RebuildList(const std::filesystem::path& folder, bool restor
   list.inputFolder = folder;
   if (!restoring) {
     dlg_.SettingsRef().readPath = Utf8FromPath(folder);
-    player.SelectPlaySource();
+    dlg_.Panel().SelectPlaySource();
   }
   ScanFolder(list, list.inputFolder, "*.wav");
+  player.PlayMarkCleared();
   RefreshOutputTimes(list);
   dlg_.Model().Reset();
   player.ResetQueue(true);
-  player.UpdateControls();
+  player.ShowControls();
 }
 
 void FolderActions::OnOutputFolder() {
@@ -88,7 +88,7 @@ void FolderActions::OnOutputFolder() {
       RefreshOutputTimes(list);
       dlg_.Model().Reset();
       dlg_.Player().ResetQueue(true);
-      if (!restoring) dlg_.Player().SelectPlaySource();
+      if (!restoring) dlg_.Panel().SelectPlaySource();
     } else if (!restoring) {
       dlg_.Ask().Message(&dlg_, QStringLiteral("出力パスは入力パスとは別にして下さい"),
                          MessageIcon::kWarning);
@@ -107,8 +107,8 @@ void FolderActions::EnableAfter(bool stopPlayer) {
   if (stopPlayer) dlg_.Player().OnBnClickedPlaystop();
   dlg_.Enable(kIdStart, true);
   dlg_.Enable(kIdAbort, false);
-  dlg_.Player().SelectPlaySource();
-  dlg_.Player().UpdateControls();
+  dlg_.Panel().SelectPlaySource();
+  dlg_.Player().ShowControls();
 }
 
 }  // namespace tarvel

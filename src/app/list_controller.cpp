@@ -8,7 +8,6 @@
 #include "app/busy_popup.h"
 #include "app/file_table_model.h"
 #include "app/main_dlg.h"
-#include "app/player_seam.h"
 #include "jobs/job_state.h"
 
 namespace tarvel {
@@ -67,11 +66,14 @@ void ListController::OnDeleteKey() {
   if (Refused()) return;
   if (dlg_.List().RowCount() == 0) return;
   dlg_.Busy().ShowBusy(QStringLiteral("削除中"));
+  // Taken before the stop, which unselects the player's row: the rows the
+  // user selected are the ones removed.
+  const std::vector<int> selected = SelectedRows();
   dlg_.Player().OnBnClickedPlaystop();
-  DeleteRows(dlg_.List(), SelectedRows());
+  DeleteRows(dlg_.List(), selected);
   dlg_.Model().Reset();
   dlg_.Player().ResetQueue(false);
-  dlg_.Player().UpdateControls();
+  dlg_.Player().ShowControls();
   dlg_.Busy().HideBusy();
 }
 

@@ -50,7 +50,7 @@ int MainApp::InitInstance() {
   const SettingsStore settings(QCoreApplication::applicationName());
   JobState jobs;
   auto result = std::make_unique<ConversionResult>();
-  MainDlg dlg(MainServices{settings, prompts_, jobs, *result});
+  MainDlg dlg(MainServices{settings, prompts_, jobs, *result, {}});
   dlg.Run();
   instance.Release();
   return 0;

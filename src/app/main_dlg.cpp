@@ -21,7 +21,6 @@
 #include "app/list_controller.h"
 #include "app/option_boxes.h"
 #include "app/path_text.h"
-#include "app/player_seam.h"
 #include "level/conversion_context.h"
 
 #ifdef Q_OS_WIN
@@ -44,8 +43,8 @@ MainDlg::MainDlg(const MainServices& services, QWidget* parent)
       services_(services) {
   setFont(DialogFont());
   busy_ = new BusyPopup(this);
-  player_ = std::make_unique<IdlePlayer>(*this, services_.jobs);
   CreateControls();
+  player_ = std::make_unique<PlayerPanel>(*this, services_.makeAudio);
   options_ = std::make_unique<OptionBoxes>(*this);
   folders_ = std::make_unique<FolderActions>(*this);
   listOps_ = std::make_unique<ListController>(*this);
@@ -67,13 +66,6 @@ void MainDlg::ConnectControls() {
   onClick(kIdInputFolderButton, [this] { folders_->OnInputFolder(); });
   onClick(kIdOutputFolderButton, [this] { folders_->OnOutputFolder(); });
   for (int id : OptionBoxes::Ids()) onClick(id, [this, id] { options_->OnClicked(id); });
-  for (int id : {kIdInFolderPlay, kIdOutFolderPlay, kIdConvPlay}) {
-    onClick(id, [this, id] { player_->OnPlaySourceBox(id); });
-  }
-  onClick(kIdPlay, [this] { Call(hooks_.onPlay); });
-  onClick(kIdPlayStop, [this] { Call(hooks_.onPlayStop); });
-  onClick(kIdPlaySkip, [this] { Call(hooks_.onPlaySkip); });
-  onClick(kIdPlayBack, [this] { Call(hooks_.onPlayBack); });
   onClick(kIdShuffle, [this] { listOps_->OnShuffle(); });
   for (int id : {kIdTargetEdit, kIdLimitEdit}) {
     connect(static_cast<QLineEdit*>(Control(id)), &QLineEdit::textChanged, this, [this] {
@@ -83,33 +75,31 @@ void MainDlg::ConnectControls() {
   ConnectMediaKeys();
   connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { listOps_->OnHeaderClicked(column); });
-  connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-    if (hooks_.onRowDoubleClick) hooks_.onRowDoubleClick(index.row());
-  });
 }
 
-// Next track, stop and previous track reach skip, stop and back, unless a
-// transport handler is running or an earlier key's command is still being
-// handled (its handler pumps events).
+// Next track, stop and previous track reach skip, stop and back, also
+// while those buttons are disabled, unless a transport handler is running
+// or an earlier key's command is still being handled (its handler pumps
+// events).
 void MainDlg::ConnectMediaKeys() {
-  const std::pair<Qt::Key, std::function<void()> MainHooks::*> keys[] = {
-      {Qt::Key_MediaNext, &MainHooks::onPlaySkip},
-      {Qt::Key_MediaStop, &MainHooks::onPlayStop},
-      {Qt::Key_MediaPrevious, &MainHooks::onPlayBack},
+  const std::pair<Qt::Key, void (Transport::*)()> keys[] = {
+      {Qt::Key_MediaNext, &Transport::OnBnClickedPlaySkip},
+      {Qt::Key_MediaStop, &Transport::OnBnClickedPlaystop},
+      {Qt::Key_MediaPrevious, &Transport::OnBnClickedPlayBack},
   };
-  for (const auto& [key, hook] : keys) {
+  for (const auto& [key, handler] : keys) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     shortcut->setContext(Qt::ApplicationShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this, hook = hook] {
-      if (mediaKeyGuard_ || player_->TransportBusy()) return;
+    connect(shortcut, &QShortcut::activated, this, [this, handler = handler] {
+      if (mediaKeyGuard_ || Player().TransportBusy()) return;
       mediaKeyGuard_ = true;
-      Call(hooks_.*hook);
+      (Player().*handler)();
       mediaKeyGuard_ = false;
     });
   }
 }
 
-void MainDlg::AddAboutItem() {
+void MainDlg::AddContextItems() {
   const QString text = QStringLiteral("バージョン情報 Tarvel(&A)...");
 #ifdef Q_OS_WIN
   if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
@@ -123,6 +113,15 @@ void MainDlg::AddAboutItem() {
   about->setObjectName(QStringLiteral("about"));
   connect(about, &QAction::triggered, this, &MainDlg::ShowAbout);
   addAction(about);
+  // Our own option beside it: inputs played at their output's level.
+  auto* match = new QAction(QStringLiteral("音量を揃えて比較"), this);
+  match->setObjectName(QStringLiteral("matchPlay"));
+  match->setCheckable(true);
+  connect(match, &QAction::toggled, this, [this](bool on) {
+    settings_.matchPlay = on ? 1 : 0;
+    Player().SetMatchLevels(on);
+  });
+  addAction(match);
   setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -139,10 +138,11 @@ bool MainDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* r
 }
 
 void MainDlg::OnInitDialog() {
-  AddAboutItem();
+  AddContextItems();
   setWindowIcon(MakeIcon(128));
 
   busy_->ShowBusy(QStringLiteral("起動中"));
+  Player().Reset();
   services_.result.graphValid = false;
   services_.jobs.abort = false;
   services_.jobs.batchActive = false;
@@ -167,6 +167,8 @@ void MainDlg::OnInitDialog() {
   settings_ = services_.settings.Load(restoreFolders_);
   UpdateData(false);
   options_->SetFromFlags();
+  findChild<QAction*>(QStringLiteral("matchPlay"))->setChecked(settings_.matchPlay != 0);
+  Player().SetMatchLevels(settings_.matchPlay != 0);
 
   for (int id : {kIdStart, kIdAbort, kIdPlayBack, kIdPlay, kIdPlayStop, kIdPlaySkip, kIdShuffle,
                  kIdPlayPosition}) {
@@ -181,7 +183,7 @@ void MainDlg::OnInitDialog() {
     folders_->OnOutputFolder();
     restoreFolders_ = false;
   }
-  player_->UpdateControls();
+  Player().ShowControls();
 }
 
 int MainDlg::Run() {
@@ -228,14 +230,12 @@ QString MainDlg::StatusText(int id) const { return status_.at(id - kIdFileName);
 
 void MainDlg::SetStatusText(int id, const QString& text) { status_.at(id - kIdFileName) = text; }
 
-void MainDlg::SetPlayer(std::unique_ptr<PlayerSeam> player) { player_ = std::move(player); }
-
 void MainDlg::OnTimer(int id) {
   if (id == 101) {
     Call(hooks_.batchTimer);
-    Call(hooks_.sliderTimer);
+    Player().OnTimer101();
   } else if (id == 102) {
-    Call(hooks_.blinkTimer);
+    Player().OnTimer102();
   }
 }
 
@@ -244,7 +244,11 @@ void MainDlg::ShowAbout() {
   about.exec();
 }
 
-void MainDlg::OnBnClickedCancel() { Call(hooks_.onCancel); }
+void MainDlg::OnBnClickedCancel() {
+  UpdateData(false);
+  Call(hooks_.onCancel);
+  Player().OnBnClickedPlaystop();
+}
 
 void MainDlg::reject() { OnBnClickedCancel(); }
 
@@ -253,6 +257,7 @@ void MainDlg::OnClose() {
   timer101_.stop();
   timer102_.stop();
   Call(hooks_.onClose);
+  Player().OnBnClickedPlaystop();
   closing_ = true;
   QDialog::done(0);
 }

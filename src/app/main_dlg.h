@@ -2,8 +2,8 @@
 // The program's only window: every control of the layout table, the texts
 // bound to them, the timers, and the routing of each control to the part
 // that handles it. The work lives in small controllers (option boxes,
-// folder actions, list operations) and, later, the batch run and the player,
-// which plug in through the hooks below.
+// folder actions, list operations, the player) and, later, the batch run,
+// which plugs in through the hooks below.
 
 #include <QDialog>
 #include <QTimer>
@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "app/player_panel.h"
 #include "app/settings_store.h"
 #include "filelist/file_row.h"
 
@@ -24,7 +25,6 @@ class FileTableModel;
 class FolderActions;
 class ListController;
 class OptionBoxes;
-class PlayerSeam;
 class Prompts;
 struct ConversionResult;
 struct JobState;
@@ -35,23 +35,19 @@ struct MainServices {
   Prompts& prompts;
   JobState& jobs;
   ConversionResult& result;
+  AudioFactory makeAudio;  // empty: the sound goes through SDL
 };
 
-// Seams for the batch run and the player, filled in by those parts.
+// Seams for the batch run, filled in by that part.
 struct MainHooks {
-  std::function<void()> onStart;         // 1001 "変換開始"
-  std::function<void()> onCancel;        // 2 and Escape
-  std::function<void()> batchTimer;      // timer 101, first half
-  std::function<void()> sliderTimer;     // timer 101, second half
-  std::function<void()> blinkTimer;      // timer 102
-  std::function<void()> onPlay;          // 1024
-  std::function<void()> onPlayStop;      // 1023
-  std::function<void()> onPlaySkip;      // 1025
-  std::function<void()> onPlayBack;      // 1026
-  std::function<void(int)> onRowDoubleClick;  // 1004
-  // The rest of the close handler (abort a worker, stop the player, remove
-  // the temporary files): after the settings are saved and the timers
-  // stopped, before the dialog ends.
+  std::function<void()> onStart;     // 1001 "変換開始"
+  // 2 and Escape: raise the abort flag and wait for a worker; the player is
+  // stopped after it.
+  std::function<void()> onCancel;
+  std::function<void()> batchTimer;  // timer 101, before the slider
+  // The rest of the close handler (abort and wait for a worker, remove the
+  // temporary files): after the settings are saved and the timers stopped,
+  // before the player stops and the dialog ends.
   std::function<void()> onClose;
 };
 
@@ -82,7 +78,8 @@ class MainDlg : public QDialog {
   ConversionResult& Result() { return services_.result; }
   Prompts& Ask() { return services_.prompts; }
   BusyPopup& Busy() { return *busy_; }
-  PlayerSeam& Player() { return *player_; }
+  Transport& Player() { return player_->Player(); }
+  PlayerPanel& Panel() { return *player_; }
   FileTableModel& Model() { return *model_; }
   QTableView& Table() { return *table_; }
   FolderActions& Folders() { return *folders_; }
@@ -91,7 +88,6 @@ class MainDlg : public QDialog {
   MainHooks& Hooks() { return hooks_; }
   bool RestoreFolders() const { return restoreFolders_; }
 
-  void SetPlayer(std::unique_ptr<PlayerSeam> player);
   void OnTimer(int id);
   void ShowAbout();
   // The close handler: saves the settings, stops the timers, ends the dialog.
@@ -110,7 +106,7 @@ class MainDlg : public QDialog {
   void CreateList(QWidget* host);
   void ConnectControls();
   void ConnectMediaKeys();
-  void AddAboutItem();
+  void AddContextItems();
   void OnBnClickedCancel();
 
   MainServices services_;
@@ -130,7 +126,7 @@ class MainDlg : public QDialog {
   BusyPopup* busy_ = nullptr;
   QTimer timer101_;
   QTimer timer102_;
-  std::unique_ptr<PlayerSeam> player_;
+  std::unique_ptr<PlayerPanel> player_;
   std::unique_ptr<OptionBoxes> options_;
   std::unique_ptr<FolderActions> folders_;
   std::unique_ptr<ListController> listOps_;

@@ -10,7 +10,6 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <QSlider>
 #include <QTableView>
 
 #include "app/control_table.h"
@@ -18,6 +17,7 @@
 #include "app/file_table_model.h"
 #include "app/icons.h"
 #include "app/main_dlg.h"
+#include "app/track_bar.h"
 #include "display/graph_frame.h"
 
 namespace tarvel {
@@ -115,11 +115,7 @@ QWidget* MakeControl(const ControlSpec& spec, const QRect& rect, QWidget* parent
     }
     case ControlKind::kComboBox: return new QComboBox(parent);
     case ControlKind::kListView: return new QTableView(parent);
-    case ControlKind::kTrackBar: {
-      auto* slider = new QSlider(Qt::Horizontal, parent);
-      slider->setTickPosition(QSlider::NoTicks);
-      return slider;
-    }
+    case ControlKind::kTrackBar: return new TrackBar(parent);
   }
   return nullptr;
 }

@@ -19,7 +19,7 @@ int DigitValue(char c) {
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The twelve stored values in their order, each with the member that holds
+// The stored values in their order, each with the member that holds
 // it in memory: a text or a flag. Defaults are those of a fresh Settings.
 struct Key {
   const char* name;
@@ -40,6 +40,7 @@ const Key kKeys[] = {
     {"OUTFOLDER_PLAY", nullptr, &Settings::outfolderPlay},
     {"CONV_PLAY", nullptr, &Settings::convPlay},
     {"AUTO_RECOVER", nullptr, &Settings::autoRecover},
+    {"MATCH_PLAY", nullptr, &Settings::matchPlay},
 };
 
 std::string ReadText(const QSettings& s, const char* key, const std::string& fallback) {

@@ -1,6 +1,7 @@
 #pragma once
-// The twelve persisted settings: what they hold in memory, how flags are
-// parsed and written, and their store (QSettings under the root "TARVEL" and
+// The persisted settings (the program's twelve and our level-matched
+// comparison): what they hold in memory, how flags are parsed and written,
+// and their store (QSettings under the root "TARVEL" and
 // the program's name, group "TarveSet": the registry on Windows, a .conf
 // file elsewhere). Every value is stored as a string.
 
@@ -24,6 +25,7 @@ struct Settings {
   std::int8_t outfolderPlay = 1;   // OUTFOLDER_PLAY
   std::int8_t convPlay = 1;        // CONV_PLAY
   std::int8_t autoRecover = 1;     // AUTO_RECOVER
+  std::int8_t matchPlay = 0;       // MATCH_PLAY: inputs play at their output's level
 };
 
 // A stored flag: the number a string-to-long conversion with automatic base
@@ -39,10 +41,10 @@ class SettingsStore {
   // programName names the settings file (the program file without extension).
   explicit SettingsStore(QString programName);
 
-  // Loads all twelve values; missing ones take their defaults. Sets
+  // Loads every value; missing ones take their defaults. Sets
   // restoreFolders when both saved folders are non-empty.
   Settings Load(bool& restoreFolders) const;
-  // Writes all twelve values in table order. Failures are not reported.
+  // Writes every value in table order. Failures are not reported.
   void Save(const Settings& settings) const;
 
   const QString& ProgramName() const { return programName_; }

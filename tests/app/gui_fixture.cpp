@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <cstdlib>
 
+#include "player/sdl_output.h"
 #include "support/test_support.h"
 
 namespace tarvel::testing {
@@ -40,12 +41,33 @@ std::filesystem::path UsePrivateHome() {
 
 void WriteWav(const std::filesystem::path& path, int frames) {
   std::filesystem::create_directories(path.parent_path());
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * 2, 100);
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(100 + i % 1000);
   WriteFileBytes(path, MakeWav(WavSpec{}, samples));
 }
 
+void UseDiskAudio(const std::filesystem::path& home) {
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", (home / "device.raw").c_str(), 1);
+  ::setenv("SDL_DISKAUDIODELAY", "0", 1);
+}
+
+int RecordingOutput::Open(const std::filesystem::path& path, std::optional<double> gain, std::uint32_t& lengthMs) {
+  log_.opened.push_back(path);
+  return output_->Open(path, gain, lengthMs);
+}
+
+int RecordingOutput::Play(std::uint32_t fromMs) {
+  const int code = output_->Play(fromMs);
+  if (code == 0) log_.startedAt.push_back(fromMs);
+  return code;
+}
+
 Window::Window(const QString& programName) : store(programName) {
-  dlg = std::make_unique<MainDlg>(MainServices{store, prompts, jobs, result});
+  AudioFactory audio = [this](std::function<void()> post) {
+    return std::make_unique<RecordingOutput>(std::make_unique<SdlOutput>(std::move(post)), played);
+  };
+  dlg = std::make_unique<MainDlg>(MainServices{store, prompts, jobs, result, audio});
 }
 
 void ClearSettings(const QString& programName) {

@@ -16,6 +16,7 @@
 #include "app/settings_store.h"
 #include "jobs/job_state.h"
 #include "level/conversion_context.h"
+#include "player/playback_device.h"
 
 namespace tarvel::testing {
 
@@ -36,8 +37,34 @@ class FakePrompts final : public Prompts {
 // process, before the application object exists.
 std::filesystem::path UsePrivateHome();
 
-// Writes a short 16-bit stereo WAV file (and its folders).
+// Writes a short 16-bit stereo WAV file (and its folders); its samples are
+// never silent.
 void WriteWav(const std::filesystem::path& path, int frames = 441);
+
+// Points SDL at its disk driver (written as fast as it goes, into a file
+// in `home`), so the window plays without a sound card.
+void UseDiskAudio(const std::filesystem::path& home);
+
+// What the window's player opened and from where.
+struct PlayLog {
+  std::vector<std::filesystem::path> opened;
+  std::vector<std::uint32_t> startedAt;
+};
+
+// The window's own SDL output, recording into a PlayLog.
+class RecordingOutput final : public AudioOutput {
+ public:
+  RecordingOutput(std::unique_ptr<AudioOutput> output, PlayLog& log) : output_(std::move(output)), log_(log) {}
+  int Open(const std::filesystem::path& path, std::optional<double> gain, std::uint32_t& lengthMs) override;
+  int Play(std::uint32_t fromMs) override;
+  int Stop() override { return output_->Stop(); }
+  void Close() override { output_->Close(); }
+  std::uint32_t PositionMs() const override { return output_->PositionMs(); }
+
+ private:
+  std::unique_ptr<AudioOutput> output_;
+  PlayLog& log_;
+};
 
 // A main window with its own services and settings name.
 struct Window {
@@ -46,6 +73,7 @@ struct Window {
   FakePrompts prompts;
   JobState jobs;
   ConversionResult result;
+  PlayLog played;
   std::unique_ptr<MainDlg> dlg;
 };
 

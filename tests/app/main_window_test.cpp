@@ -285,35 +285,13 @@ class MainWindowTest : public QObject {
     QVERIFY(count(pen) <= 86 - 7);
   }
 
-  void timersRouteToTheirHooks() {
+  void timer101RunsTheBatchDisplayFirst() {
     Window w(kProgram);
     QStringList calls;
     w.dlg->Hooks().batchTimer = [&] { calls << "batch"; };
-    w.dlg->Hooks().sliderTimer = [&] { calls << "slider"; };
-    w.dlg->Hooks().blinkTimer = [&] { calls << "blink"; };
     w.dlg->OnTimer(101);
     w.dlg->OnTimer(102);
-    QCOMPARE(calls, (QStringList{"batch", "slider", "blink"}));
-  }
-
-  void mediaKeysReachTheTransportOnce() {
-    Window w(kProgram);
-    QStringList calls;
-    w.dlg->Hooks().onPlaySkip = [&] {
-      calls << "skip";
-      // A handler that pumps events: a second key is not translated now.
-      if (calls.size() < 3) QTest::keyClick(w.dlg.get(), Qt::Key_MediaNext);
-    };
-    w.dlg->Hooks().onPlayStop = [&] { calls << "stop"; };
-    w.dlg->Hooks().onPlayBack = [&] { calls << "back"; };
-    w.dlg->OnInitDialog();
-    w.dlg->show();
-    QApplication::setActiveWindow(w.dlg.get());
-    QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
-    for (Qt::Key key : {Qt::Key_MediaNext, Qt::Key_MediaStop, Qt::Key_MediaPrevious}) {
-      QTest::keyClick(w.dlg.get(), key);
-    }
-    QCOMPARE(calls, (QStringList{"skip", "stop", "back"}));
+    QCOMPARE(calls, (QStringList{"batch"}));
   }
 
   void pumpWakesFromAnotherThread() {

@@ -11,15 +11,17 @@ QObject* NewSettingsTest();
 QObject* NewMainWindowTest();
 QObject* NewFolderActionsTest();
 QObject* NewListViewTest();
+QObject* NewPlayerTest();
 
 int main(int argc, char** argv) {
   const auto home = tarvel::testing::UsePrivateHome();
+  tarvel::testing::UseDiskAudio(home);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   tarvel::InstallFontSubstitutes();
   int failures = 0;
   for (QObject* test : {NewSettingsTest(), NewMainWindowTest(), NewFolderActionsTest(),
-                        NewListViewTest()}) {
+                        NewListViewTest(), NewPlayerTest()}) {
     failures += QTest::qExec(test, argc, argv);
     delete test;
   }
