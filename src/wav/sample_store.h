@@ -34,13 +34,12 @@ inline constexpr const char* kTempFrameEnvelope = "tmpgw.tmp";
 inline constexpr const char* kTempScratchEnvelope = "tmpgwt.tmp";
 inline constexpr const char* kTempWorkingCopy = "tmpcf.tmp";
 
-// Window arithmetic: every window starts at a multiple of kWindowFrames;
-// views are at most these many bytes long. The raw frames are copied to and
-// from the file in pieces of kRawPieceBytes.
+// Window arithmetic: every window starts at a multiple of kWindowFrames and
+// covers at most kViewFrames frames; the view of each area holds exactly
+// the window's frames (32 MiB of working copy). The raw frames are copied to
+// and from the file in pieces of kRawPieceBytes.
 inline constexpr std::uint64_t kWindowFrames = 65536;
-inline constexpr std::uint64_t kWorkingCopyViewBytes = 32ull << 20;
-inline constexpr std::uint64_t kEnvelopeViewBytes = 16ull << 20;
-inline constexpr std::uint64_t kRawViewBytes = 16ull << 20;
+inline constexpr std::uint64_t kViewFrames = 4194304;
 inline constexpr std::uint64_t kRawPieceBytes = 16ull << 20;
 
 // Deletes the four temporary files in `folder`; missing files are fine.
@@ -52,6 +51,11 @@ std::uint64_t DefaultMemoryBudget();
 struct StoreSettings {
   std::filesystem::path tempFolder = ".";
   std::uint64_t memoryBudget = DefaultMemoryBudget();
+  // For tests of the window edges: frames a window covers (a multiple of
+  // kWindowFrames), and an inaccessible page on either side of every view,
+  // so that a read outside a window faults at once instead of by chance.
+  std::uint64_t viewFrames = kViewFrames;
+  bool guardPages = false;
 };
 
 class SampleStore {
