@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -299,6 +300,14 @@ void SampleStore::PlaceRawFramesAtFront() {
   if (mode_ != StoreMode::InMemory) return;
   Areas& a = *areas_;
   if (a.raw.view != nullptr) a.raw.view = a.workingCopy.view;
+}
+
+void SampleStore::MovePartialFrameToFront() {
+  if (mode_ != StoreMode::InMemory || !IsAllocated()) return;
+  Areas& a = *areas_;
+  const std::uint64_t whole = frameCount * channels * 2;
+  const std::uint8_t* tail = a.workingCopy.view + RawTailOffset() + whole;
+  std::memmove(a.raw.view + whole, tail, dataSize - whole);
 }
 
 void SampleStore::DropAllButRawFrames() {

@@ -9,7 +9,10 @@
 // - the raw frames live inside the working-copy block: the reader puts them
 //   at its tail, from where a front-to-back conversion to floats never
 //   overwrites a frame it has still to read; after PlaceRawFramesAtFront
-//   they are written at its head, behind a front-to-back conversion back;
+//   they are written at its head, behind a front-to-back conversion back.
+//   The bytes of a partial frame at the end of the data lie in the working
+//   copy's extra element (frame frameCount), which no pass writes, until
+//   MovePartialFrameToFront puts them behind the whole frames at the head;
 // - the scratch envelope is the frame envelope itself, so the envelope
 //   spread works in place.
 //
@@ -94,6 +97,10 @@ class SampleStore {
   // Memory mode: from now on the raw frames are the working-copy block's
   // head (see above). Does nothing in file-backed mode.
   void PlaceRawFramesAtFront();
+  // Memory mode, once the whole frames are written at the head: the partial
+  // frame follows them there (see above). Does nothing in file-backed mode,
+  // where the partial frame is never moved.
+  void MovePartialFrameToFront();
   // Memory mode, once nothing but the raw frames is needed (the writer):
   // gives every other page of the blocks back to the system, where the page
   // cache of the output can take it while it is still warm. Contents other
