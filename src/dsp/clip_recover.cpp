@@ -111,19 +111,23 @@ float FloatCeiling(double t) {
   return f;
 }
 
-// Frames of one channel (slots two floats apart) from x on whose magnitude
-// lies below `threshold` (a NaN does not), up to `count`.
-std::int64_t QuietFrames(const float* x, std::int64_t count, float threshold) {
+// Frames from `frames` on (two slots each) whose slot `Channel` lies below
+// `threshold` in magnitude (a NaN does not), up to `count`. The loads start
+// at a frame, not at the channel's slot: four frames then end with the
+// fourth frame's last slot, never past the view.
+template <int Channel>
+std::int64_t QuietFrames(const float* frames, std::int64_t count, float threshold) {
   std::int64_t j = 0;
 #if defined(__SSE2__)
   const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   const __m128 limit = _mm_set1_ps(threshold);
+  constexpr int kLanes = Channel == 0 ? _MM_SHUFFLE(2, 0, 2, 0) : _MM_SHUFFLE(3, 1, 3, 1);
   for (; j + 4 <= count; j += 4) {
-    const __m128 slots = _mm_shuffle_ps(_mm_loadu_ps(x + 2 * j), _mm_loadu_ps(x + 2 * j + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 slots = _mm_shuffle_ps(_mm_loadu_ps(frames + 2 * j), _mm_loadu_ps(frames + 2 * j + 4), kLanes);
     if (_mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(slots, magnitudeMask), limit)) != 0xF) break;
   }
 #endif
-  while (j < count && std::fabs(x[2 * j]) < threshold) ++j;
+  while (j < count && std::fabs(frames[2 * j + Channel]) < threshold) ++j;
   return j;
 }
 
@@ -139,7 +143,8 @@ int ScanChannel(ConversionContext& ctx, int channel, Sweep& sweep) {
     ctx.ReportProgress(static_cast<double>(i));
     // Below the threshold nothing happens but moving on: skim over the view.
     const std::int64_t stop = std::min({view.End(), i + kPassBlockFrames, limit});
-    i += QuietFrames(view.Pointer(i), stop - i, quiet);
+    const float* from = view.Frame(i);
+    i += channel == 0 ? QuietFrames<0>(from, stop - i, quiet) : QuietFrames<1>(from, stop - i, quiet);
     if (i == stop) continue;
     if (Candidate(view, i, frames, sweep, i) != kDone) return kFailed;
   }

@@ -76,8 +76,9 @@ class ChannelView {
     if (frame >= start_ && frame < end_) return kDone;
     return Remap(frame);
   }
-  float& operator[](std::int64_t frame) { return base_[2 * (frame - start_)]; }
-  float* Pointer(std::int64_t frame) { return base_ + 2 * (frame - start_); }
+  float& operator[](std::int64_t frame) { return frames_[2 * (frame - start_) + channel_]; }
+  // The frame's first slot (not the channel's): wide reads start there.
+  const float* Frame(std::int64_t frame) const { return frames_ + 2 * (frame - start_); }
   // First frame past the current view.
   std::int64_t End() const { return end_; }
   // Forgets the view, as InvalidateWindows does for the store.
@@ -96,7 +97,7 @@ class ChannelView {
       start_ = ctx_.store.CoveredStart();
       end_ = ctx_.store.CoveredEnd();
     }
-    base_ = ctx_.store.WorkingCopyAt(start_) + channel_;
+    frames_ = ctx_.store.WorkingCopyAt(start_);
     return kDone;
   }
 
@@ -104,7 +105,7 @@ class ChannelView {
   int channel_;
   std::int64_t start_ = -1;
   std::int64_t end_ = -1;
-  float* base_ = nullptr;
+  float* frames_ = nullptr;
 };
 
 }  // namespace tarvel

@@ -118,9 +118,11 @@ int ToWorkingCopy(ConversionContext& ctx) {
 
 int FromWorkingCopy(ConversionContext& ctx) {
   ctx.store.PlaceRawFramesAtFront();
-  return Sweep(ctx, [](std::int16_t* raw, float* working, std::int64_t n, int channels) {
+  const int code = Sweep(ctx, [](std::int16_t* raw, float* working, std::int64_t n, int channels) {
     channels == 1 ? WorkingToRawPieces<1>(working, raw, n) : WorkingToRawPieces<2>(working, raw, n);
   });
+  if (code == kDone) ctx.store.MovePartialFrameToFront();
+  return code;
 }
 
 }  // namespace tarvel

@@ -13,7 +13,8 @@ namespace tarvel {
 int ToWorkingCopy(ConversionContext& ctx);
 
 // Every 16-bit sample = its slot truncated toward zero and clamped to
-// ±32767 (−32768 is never written; NaN becomes 0). Same failures.
+// ±32767 (−32768 is never written; NaN becomes 0); the bytes of a partial
+// frame at the end of the data stay as they were read. Same failures.
 int FromWorkingCopy(ConversionContext& ctx);
 
 // The per-sample rule of FromWorkingCopy.

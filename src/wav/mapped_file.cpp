@@ -12,8 +12,9 @@ namespace tarvel {
 
 MappedFile::~MappedFile() { Close(); }
 
-bool MappedFile::Create(const std::filesystem::path& path) {
+bool MappedFile::Create(const std::filesystem::path& path, bool guardPages) {
   Close();
+  guardPages_ = guardPages;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   // Locked before it is truncated: a store of another process using the
@@ -54,6 +55,16 @@ void MappedFile::Close() {
   fd_ = -1;
 }
 
+std::uint64_t MappedFile::GuardPageBytes() const {
+  return guardPages_ ? static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+std::uint64_t MappedFile::ReservedBytes(std::uint64_t length) const {
+  const std::uint64_t page = GuardPageBytes();
+  if (page == 0) return length;
+  return page + (length + page - 1) / page * page + page;
+}
+
 std::uint8_t* MappedFile::MapView(std::uint64_t offset, std::uint64_t length, bool populate) const {
   if (fd_ < 0 || length == 0) return nullptr;
   int flags = MAP_SHARED;
@@ -62,12 +73,25 @@ std::uint8_t* MappedFile::MapView(std::uint64_t offset, std::uint64_t length, bo
 #else
   (void)populate;
 #endif
-  void* view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, flags, fd_, static_cast<off_t>(offset));
-  return view == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(view);
+  std::uint8_t* at = nullptr;
+  if (guardPages_) {
+    // Inaccessible room for the guards and the view; the view goes over
+    // its middle.
+    void* room = ::mmap(nullptr, ReservedBytes(length), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) return nullptr;
+    at = static_cast<std::uint8_t*>(room) + GuardPageBytes();
+    flags |= MAP_FIXED;
+  }
+  void* view = ::mmap(at, length, PROT_READ | PROT_WRITE, flags, fd_, static_cast<off_t>(offset));
+  if (view == MAP_FAILED) {
+    if (at != nullptr) ::munmap(at - GuardPageBytes(), ReservedBytes(length));
+    return nullptr;
+  }
+  return static_cast<std::uint8_t*>(view);
 }
 
-void MappedFile::UnmapView(std::uint8_t* view, std::uint64_t length) {
-  if (view != nullptr) ::munmap(view, length);
+void MappedFile::UnmapView(std::uint8_t* view, std::uint64_t length) const {
+  if (view != nullptr) ::munmap(view - GuardPageBytes(), ReservedBytes(length));
 }
 
 void MappedFile::FlushView(std::uint8_t* view, std::uint64_t length) {

@@ -17,7 +17,8 @@ class MappedFile {
 
   // Creates the file anew (an old one is truncated) for this process's
   // exclusive use. False when it cannot be created or another store holds it.
-  bool Create(const std::filesystem::path& path);
+  // With `guardPages` (tests) every view lies between two inaccessible pages.
+  bool Create(const std::filesystem::path& path, bool guardPages = false);
   // Extends the file to `size` bytes without writing them, reserving the
   // disk blocks where the file system can.
   bool Resize(std::uint64_t size);
@@ -29,12 +30,18 @@ class MappedFile {
   // `populate` maps every page at once, for a view that is about to be
   // read or written whole (far cheaper than one fault per page).
   std::uint8_t* MapView(std::uint64_t offset, std::uint64_t length, bool populate = false) const;
-  static void UnmapView(std::uint8_t* view, std::uint64_t length);
+  void UnmapView(std::uint8_t* view, std::uint64_t length) const;
   // Starts writing the view's dirty pages back to the file.
   static void FlushView(std::uint8_t* view, std::uint64_t length);
 
  private:
+  // One page with guard pages, else 0; the address space a view of
+  // `length` bytes takes, guards included.
+  std::uint64_t GuardPageBytes() const;
+  std::uint64_t ReservedBytes(std::uint64_t length) const;
+
   int fd_ = -1;
+  bool guardPages_ = false;
 };
 
 }  // namespace tarvel

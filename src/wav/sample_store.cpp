@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -35,7 +36,7 @@ struct Area {
   std::uint64_t viewLength = 0;
 
   void UnmapView() {
-    MappedFile::UnmapView(view, viewLength);
+    file.UnmapView(view, viewLength);
     view = nullptr;
     viewLength = 0;
   }
@@ -183,7 +184,7 @@ int SampleStore::AllocateStore(JobState& state) {
   };
   for (const Step& step : steps) {
     const char* failed = nullptr;
-    if (!step.area.file.Create(settings_.tempFolder / step.name)) {
+    if (!step.area.file.Create(settings_.tempFolder / step.name, settings_.guardPages)) {
       failed = step.createFailed;
     } else if (!step.area.file.Resize(step.size)) {
       failed = step.resizeFailed;
@@ -221,10 +222,11 @@ int SampleStore::MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scra
   const std::uint64_t workingOffset = base * 8;
   const std::uint64_t envelopeOffset = base * 2;
   const std::uint64_t rawOffset = base * channels * 2;
-  const std::uint64_t workingLength = std::min(kWorkingCopyViewBytes, WorkingCopyBytes() - workingOffset);
-  const std::uint64_t envelopeLength = std::min(kEnvelopeViewBytes, EnvelopeBytes() - envelopeOffset);
+  const std::uint64_t frames = settings_.viewFrames;
+  const std::uint64_t workingLength = std::min(frames * 8, WorkingCopyBytes() - workingOffset);
+  const std::uint64_t envelopeLength = std::min(frames * 2, EnvelopeBytes() - envelopeOffset);
   const std::uint64_t rawLength =
-      rawOffset < RawFramesBytes() ? std::min(kRawViewBytes, RawFramesBytes() - rawOffset) : 0;
+      rawOffset < RawFramesBytes() ? std::min(frames * channels * 2, RawFramesBytes() - rawOffset) : 0;
 
   windowBase_ = base;
   coveredStart_ = static_cast<std::int64_t>(base);
@@ -298,6 +300,14 @@ void SampleStore::PlaceRawFramesAtFront() {
   if (mode_ != StoreMode::InMemory) return;
   Areas& a = *areas_;
   if (a.raw.view != nullptr) a.raw.view = a.workingCopy.view;
+}
+
+void SampleStore::MovePartialFrameToFront() {
+  if (mode_ != StoreMode::InMemory || !IsAllocated()) return;
+  Areas& a = *areas_;
+  const std::uint64_t whole = frameCount * channels * 2;
+  const std::uint8_t* tail = a.workingCopy.view + RawTailOffset() + whole;
+  std::memmove(a.raw.view + whole, tail, dataSize - whole);
 }
 
 void SampleStore::DropAllButRawFrames() {

@@ -9,7 +9,10 @@
 // - the raw frames live inside the working-copy block: the reader puts them
 //   at its tail, from where a front-to-back conversion to floats never
 //   overwrites a frame it has still to read; after PlaceRawFramesAtFront
-//   they are written at its head, behind a front-to-back conversion back;
+//   they are written at its head, behind a front-to-back conversion back.
+//   The bytes of a partial frame at the end of the data lie in the working
+//   copy's extra element (frame frameCount), which no pass writes, until
+//   MovePartialFrameToFront puts them behind the whole frames at the head;
 // - the scratch envelope is the frame envelope itself, so the envelope
 //   spread works in place.
 //
@@ -34,13 +37,12 @@ inline constexpr const char* kTempFrameEnvelope = "tmpgw.tmp";
 inline constexpr const char* kTempScratchEnvelope = "tmpgwt.tmp";
 inline constexpr const char* kTempWorkingCopy = "tmpcf.tmp";
 
-// Window arithmetic: every window starts at a multiple of kWindowFrames;
-// views are at most these many bytes long. The raw frames are copied to and
-// from the file in pieces of kRawPieceBytes.
+// Window arithmetic: every window starts at a multiple of kWindowFrames and
+// covers at most kViewFrames frames; the view of each area holds exactly
+// the window's frames (32 MiB of working copy). The raw frames are copied to
+// and from the file in pieces of kRawPieceBytes.
 inline constexpr std::uint64_t kWindowFrames = 65536;
-inline constexpr std::uint64_t kWorkingCopyViewBytes = 32ull << 20;
-inline constexpr std::uint64_t kEnvelopeViewBytes = 16ull << 20;
-inline constexpr std::uint64_t kRawViewBytes = 16ull << 20;
+inline constexpr std::uint64_t kViewFrames = 4194304;
 inline constexpr std::uint64_t kRawPieceBytes = 16ull << 20;
 
 // Deletes the four temporary files in `folder`; missing files are fine.
@@ -52,6 +54,11 @@ std::uint64_t DefaultMemoryBudget();
 struct StoreSettings {
   std::filesystem::path tempFolder = ".";
   std::uint64_t memoryBudget = DefaultMemoryBudget();
+  // For tests of the window edges: frames a window covers (a multiple of
+  // kWindowFrames), and an inaccessible page on either side of every view,
+  // so that a read outside a window faults at once instead of by chance.
+  std::uint64_t viewFrames = kViewFrames;
+  bool guardPages = false;
 };
 
 class SampleStore {
@@ -90,6 +97,10 @@ class SampleStore {
   // Memory mode: from now on the raw frames are the working-copy block's
   // head (see above). Does nothing in file-backed mode.
   void PlaceRawFramesAtFront();
+  // Memory mode, once the whole frames are written at the head: the partial
+  // frame follows them there (see above). Does nothing in file-backed mode,
+  // where the partial frame is never moved.
+  void MovePartialFrameToFront();
   // Memory mode, once nothing but the raw frames is needed (the writer):
   // gives every other page of the blocks back to the system, where the page
   // cache of the output can take it while it is still warm. Contents other

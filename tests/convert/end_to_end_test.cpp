@@ -55,6 +55,69 @@ TEST(EndToEnd, ReadConvertWriteThroughTheRunners) {
   }
 }
 
+// A WAV file of whole frames of music-like samples and `trailing` bytes
+// of a partial frame after them (and the pad byte of an odd chunk).
+std::vector<std::uint8_t> WavWithPartialFrame(int channels, std::int64_t frames, const std::vector<std::uint8_t>& trailing) {
+  const auto samples = testing::MusicLike(channels, frames, 7, 0.5, true);
+  std::vector<std::uint8_t> bytes = testing::MakeWav({.channels = static_cast<std::uint16_t>(channels)}, samples);
+  const auto dataSize = static_cast<std::uint32_t>(samples.size() * 2 + trailing.size());
+  bytes.insert(bytes.end(), trailing.begin(), trailing.end());
+  if (dataSize % 2 != 0) bytes.push_back(0);
+  const std::uint32_t riffSize = 36 + dataSize + (dataSize & 1);
+  for (int i = 0; i < 4; ++i) {
+    bytes[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+    bytes[40 + i] = static_cast<std::uint8_t>(dataSize >> (8 * i));
+  }
+  return bytes;
+}
+
+// The bytes a conversion writes; none when a step fails.
+std::vector<std::uint8_t> ConvertFile(const std::filesystem::path& input, const StoreSettings& settings) {
+  const auto output = settings.tempFolder / "out.wav";
+  ConversionLane lane(settings);
+  auto& [state, store, result, ctx] = lane;
+  WaitPump pump;
+  if (RunOpenWaveFile(input, state, store, pump) != kDone || RunLevelConvert(89.0, ctx, pump) != kDone ||
+      RunSaveWaveFile(output, state, store, pump) != kDone) {
+    ADD_FAILURE() << state.status.Get();
+    return {};
+  }
+  return testing::ReadFileBytes(output);
+}
+
+// A data chunk that ends in part of a frame: in memory and in files the
+// whole frames are converted alike and the partial frame is written back
+// as it was read.
+TEST(EndToEnd, PartialFrameAtTheEndIsWrittenBackAsReadInBothModes) {
+  const std::vector<std::uint8_t> tail = {0x11, 0x22, 0x33};
+  struct Case {
+    int channels;
+    std::int64_t frames;
+    std::size_t trailing;
+  };
+  const Case cases[] = {
+      {1, 44100 * 4 + 3, 1}, {2, 44100 * 4 + 1, 1}, {2, 44100 * 4, 2}, {2, 44100 * 4 + 7, 3},
+      {1, 1, 1},             {2, 1, 3},             {1, 1, 0},         {2, 1, 0},
+      {1, 44100 * 3, 0},     {2, 44100 * 3 + 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.channels << " channels, " << c.frames << " frames + " << c.trailing);
+    testing::TempDir dir;
+    const std::vector<std::uint8_t> trailing(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(c.trailing));
+    const auto input = dir / "in.wav";
+    testing::WriteFileBytes(input, WavWithPartialFrame(c.channels, c.frames, trailing));
+    std::filesystem::create_directory(dir / "memory");
+    std::filesystem::create_directory(dir / "files");
+    const auto memory = ConvertFile(input, {dir / "memory", std::uint64_t{1} << 40});
+    const auto files = ConvertFile(input, {dir / "files", 0, kViewFrames, true});
+    const std::size_t dataSize = static_cast<std::size_t>(c.frames * c.channels * 2) + c.trailing;
+    ASSERT_EQ(memory.size(), 46 + dataSize + dataSize % 2);
+    EXPECT_TRUE(memory == files);
+    EXPECT_EQ(std::vector<std::uint8_t>(memory.begin() + 46 + (dataSize - c.trailing), memory.begin() + 46 + dataSize),
+              trailing);
+  }
+}
+
 // Abort raised while the reader ran: the conversion meets it at once.
 TEST(EndToEnd, ConversionAfterAnAbortStopsAtOnce) {
   testing::TempDir dir;

@@ -13,6 +13,10 @@
 #include "dsp/distortion_limit.h"
 #include "dsp/gain_shape.h"
 #include "dsp/tone_control.h"
+#include "level/level_scale.h"
+#include "level/measure_level.h"
+#include "level/spread_envelope.h"
+#include "level/working_copy.h"
 #include "store_fixture.h"
 
 namespace tarvel {
@@ -97,6 +101,89 @@ TEST(PassModes, FileBackedMatchesMemoryAcrossWindowBoundary) {
   EXPECT_EQ(gH[0], gH[1]);
   EXPECT_EQ(memory.ctx.distortionFigure, files.ctx.distortionFigure);
   EXPECT_EQ(memory.ctx.figures.targetAmplitude, files.ctx.figures.targetAmplitude);
+}
+
+// The slots of the used channels only (a mono frame's second slot means
+// nothing).
+std::vector<float> UsedSlots(SampleStore& store) {
+  const std::vector<float> slots = testing::ReadWorking(store);
+  if (store.channels == 2) return slots;
+  std::vector<float> used;
+  for (std::size_t f = 0; f < slots.size(); f += 2) used.push_back(slots[f]);
+  return used;
+}
+
+// Windows of 65536 frames between inaccessible pages: every pass, in the
+// order of a conversion, must stay inside each window it maps (a read
+// outside faults) and give the bits it gives in memory. In every channel the
+// repair's skim runs up to each window's end from a lone peak 4m + r frames
+// before it, r = 0..3, so its four-frame rounds meet the end in every phase.
+TEST(PassModes, EveryPassStaysInsideGuardedWindows) {
+  constexpr std::int64_t kWindow = 65536;
+  constexpr std::int64_t kFrames = 4 * kWindow + 1000;
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    std::vector<std::int16_t> samples = testing::MusicLike(channels, kFrames, 5, 0.3, false);
+    const auto at = [&](std::int64_t f, int c) -> std::int16_t& { return samples[f * channels + c]; };
+    for (int c = 0; c < channels; ++c) {
+      // A clipped peak, so that the repair scales the file and sweeps again.
+      const std::int64_t top = 20000 + 10000 * c;
+      for (std::int64_t k = 1; k <= 6; ++k) {
+        at(top - k, c) = at(top + 11 + k, c) = static_cast<std::int16_t>(28000 - 4000 * k);
+      }
+      for (std::int64_t f = top; f < top + 12; ++f) at(f, c) = 31000;
+      for (int r = 0; r < 4; ++r) at((r + 1) * kWindow - 1 - 4 * (3 + c) - r, c) = 30000;
+    }
+    StoreFixture memory(channels, kFrames, Backing::Memory);
+    StoreFixture windows(channels, kFrames, Backing::SmallWindows);
+    for (StoreFixture* fx : {&memory, &windows}) {
+      testing::WriteRaw(fx->store, samples);
+      fx->ctx.totalUnits = 1e9;
+      fx->ctx.bucketStep = kFrames / kGraphBuckets;
+      fx->ctx.figures.targetAmplitude = DbToAmplitude(89.0);
+    }
+
+    struct Step {
+      const char* name;
+      std::function<int(ConversionContext&)> run;
+    };
+    double gL[2] = {0, 0}, gH[2] = {0, 0};
+    ASSERT_EQ(ToWorkingCopy(memory.ctx), kDone);
+    ASSERT_EQ(ToWorkingCopy(windows.ctx), kDone);
+    EXPECT_TRUE(SameBits(UsedSlots(memory.store), UsedSlots(windows.store)));
+    const std::vector<Step> steps = {
+        {"measure", [](ConversionContext& c) { return MeasureLevel(0, c); }},
+        {"spread 0.003", [](ConversionContext& c) { return SpreadEnvelope(0.003, c); }},
+        {"repair", [](ConversionContext& c) { return ClipRecover(c); }},
+        {"maximize", [](ConversionContext& c) { return GainShape(GainMode::Maximize, c); }},
+        {"tone", [&](ConversionContext& c) {
+           const int i = &c == &memory.ctx ? 0 : 1;
+           if (ToneAnalyze(120.0, 7000.0, c, gL[i], gH[i]) != kDone) return kFailed;
+           return ToneApply(120.0, 7000.0, gL[i], gH[i], c);
+         }},
+        {"measure again", [](ConversionContext& c) { return MeasureLevel(1, c); }},
+        {"spread 30", [](ConversionContext& c) { return SpreadEnvelope(30.0, c); }},
+        {"limit", [](ConversionContext& c) {
+           c.options.limiterOn = true;
+           return DistortionLimit(0.1, c);
+         }},
+        {"approach", [](ConversionContext& c) { return GainShape(GainMode::Approach, c); }},
+    };
+    for (const Step& step : steps) {
+      ASSERT_EQ(step.run(memory.ctx), kDone) << step.name;
+      ASSERT_EQ(step.run(windows.ctx), kDone) << step.name;
+      EXPECT_TRUE(SameBits(UsedSlots(memory.store), UsedSlots(windows.store))) << step.name;
+      EXPECT_EQ(testing::ReadFrameEnvelope(memory.store), testing::ReadFrameEnvelope(windows.store)) << step.name;
+      EXPECT_EQ(memory.ctx.figures.levelAmplitude, windows.ctx.figures.levelAmplitude) << step.name;
+      EXPECT_EQ(memory.ctx.figures.targetAmplitude, windows.ctx.figures.targetAmplitude) << step.name;
+    }
+    EXPECT_NE(memory.ctx.result.repair, "");
+    EXPECT_EQ(memory.ctx.result.repair, windows.ctx.result.repair);
+    EXPECT_NE(gL[0], 1.0);
+    ASSERT_EQ(FromWorkingCopy(memory.ctx), kDone);
+    ASSERT_EQ(FromWorkingCopy(windows.ctx), kDone);
+    EXPECT_EQ(testing::ReadRaw(memory.store), testing::ReadRaw(windows.store));
+  }
 }
 
 TEST(PassModes, EveryPassStopsOnAbort) {

@@ -13,6 +13,8 @@ StoreSettings SettingsFor(Backing backing, const TempDir& temp) {
   StoreSettings s;
   s.tempFolder = temp.path();
   s.memoryBudget = backing == Backing::Memory ? (std::uint64_t{1} << 40) : 0;
+  s.guardPages = true;
+  if (backing == Backing::SmallWindows) s.viewFrames = kWindowFrames;
   return s;
 }
 

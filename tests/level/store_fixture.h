@@ -10,7 +10,10 @@
 
 namespace tarvel::testing {
 
-enum class Backing { Memory, Files };
+// Files: the store's own windows; SmallWindows: windows of 65536 frames.
+// Every file-backed view lies between two inaccessible pages, so a pass
+// that reads outside a window faults.
+enum class Backing { Memory, Files, SmallWindows };
 
 struct StoreFixture {
   StoreFixture(int channels, std::int64_t frames, Backing backing);

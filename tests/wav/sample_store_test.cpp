@@ -373,6 +373,41 @@ TEST_F(SampleStoreWindows, RawPiecesReachTheFileAndReleaseClosesEverything) {
   EXPECT_FALSE(store.IsAllocated());
 }
 
+TEST_F(SampleStoreWindows, GuardPagesMakeEveryReadOutsideAWindowFault) {
+  store.SetSettings({dir.path(), 0, kWindowFrames, true});
+  Allocate(3 * kWindowFrames, 1);
+  ASSERT_EQ(MapAll(kWindowFrames + 5), kDone);
+  const std::int64_t start = store.CoveredStart();
+  const std::int64_t end = store.CoveredEnd();
+  ASSERT_EQ(end - start, static_cast<std::int64_t>(kWindowFrames));
+  const auto read = [](const volatile void* p, std::size_t bytes) {
+    return testing::RunInChild([p, bytes] {
+      for (std::size_t i = 0; i < bytes; ++i) static_cast<void>(static_cast<const volatile std::uint8_t*>(p)[i]);
+      return std::string("read");
+    });
+  };
+  struct Area {
+    const char* name;
+    const void* first;  // the window's first frame
+    const void* past;   // one frame past its last
+    std::size_t frameBytes;
+  };
+  const Area areas[] = {
+      {"working copy", store.WorkingCopyAt(start), store.WorkingCopyAt(end), 8},
+      {"frame envelope", store.FrameEnvelopeAt(start), store.FrameEnvelopeAt(end), 2},
+      {"scratch envelope", store.ScratchEnvelopeAt(start), store.ScratchEnvelopeAt(end), 2},
+      {"raw frames", store.RawFramesAt(start), store.RawFramesAt(end), 2},
+  };
+  for (const Area& a : areas) {
+    const auto* first = static_cast<const std::uint8_t*>(a.first);
+    const auto* past = static_cast<const std::uint8_t*>(a.past);
+    EXPECT_EQ(read(first, a.frameBytes), "read") << a.name;
+    EXPECT_EQ(read(past - a.frameBytes, a.frameBytes), "read") << a.name;
+    EXPECT_EQ(read(past, 1), "child died") << a.name;
+    EXPECT_EQ(read(first - 1, 1), "child died") << a.name;
+  }
+}
+
 // A view that cannot be mapped: the address space is limited in a child so
 // that the n-th view of MapStoreWindows fails.
 TEST_F(SampleStoreWindows, ViewThatCannotBeMappedNamesItsArea) {
@@ -383,10 +418,11 @@ TEST_F(SampleStoreWindows, ViewThatCannotBeMappedNamesItsArea) {
     std::string expected;
   };
   const Case cases[] = {
-      {8ull << 20, "31|メモリ不足(3)"},
-      {24ull << 20, "31|メモリ不足(4)"},
-      {40ull << 20, "31|メモリ不足(5)"},
-      {72ull << 20, "31|メモリ不足(5)"},
+      // Views of 8, 8, 32 and 16 MiB, in the order they are mapped.
+      {4ull << 20, "31|メモリ不足(3)"},
+      {12ull << 20, "31|メモリ不足(4)"},
+      {32ull << 20, "31|メモリ不足(5)"},
+      {56ull << 20, "31|メモリ不足(5)"},
       {100ull << 20, "0|"},
   };
   for (const Case& c : cases) {
