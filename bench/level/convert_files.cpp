@@ -98,10 +98,14 @@ int main(int argc, char** argv) {
   std::printf("\ntotal: %.1f s of audio in %.3f s wall (%.3f s processor): %.0fx real time (%.0fx by processor time)\n",
               totals.audioSeconds, totals.wallSeconds, totals.cpuSeconds,
               ratio(totals.audioSeconds, totals.wallSeconds), ratio(totals.audioSeconds, totals.cpuSeconds));
-  std::printf("%-24s %9s %7s %9s %7s\n", "step", "wall s", "share", "cpu s", "share");
+  std::printf("%-40s %9s %7s %9s %7s\n", "step", "wall s", "share", "cpu s", "share");
   for (const auto& e : totals.steps.entries) {
-    std::printf("%-24s %9.3f %6.1f%% %9.3f %6.1f%%\n", e.pass.c_str(), e.wall, 100.0 * ratio(e.wall, totals.wallSeconds),
+    std::printf("%-40s %9.3f %6.1f%% %9.3f %6.1f%%\n", e.pass.c_str(), e.wall, 100.0 * ratio(e.wall, totals.wallSeconds),
                 e.cpu, 100.0 * ratio(e.cpu, totals.cpuSeconds));
+  }
+  std::printf("\n%-40s %9s %7s\n", "stage (memory mode)", "busy s", "of cpu");
+  for (const auto& e : totals.steps.stages) {
+    std::printf("%-40s %9.3f %6.1f%%\n", e.pass.c_str(), e.wall, 100.0 * ratio(e.wall, totals.cpuSeconds));
   }
   tarvel::DeleteTempFiles(outDir);
   return failed == 0 ? 0 : 1;

@@ -11,6 +11,14 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
   RowOutcome outcome;
   outcome.row = row;
   outcome.lane = &lane;
+  // The lane's own core, for as long as it works on this row; what no lane
+  // holds, a conversion may borrow.
+  CoreBudget& cores = *lane.context.cores;
+  cores.Hold();
+  struct Release {
+    CoreBudget& cores;
+    ~Release() { cores.Release(); }
+  } release{cores};
   lane.state.progressPercent.store(0);
   if (RunOpenWaveFile(input, lane.state, lane.store, pump) != kDone) {
     outcome.status = lane.state.status.Get();

@@ -45,6 +45,7 @@ bool Nested(const fs::path& a, const fs::path& b) {
 }
 
 struct Lanes {
+  std::shared_ptr<CoreBudget> cores;
   std::vector<std::unique_ptr<ConversionLane>> owned;
   std::vector<fs::path> folders;
 
@@ -71,6 +72,9 @@ bool MakeLanes(const CliOptions& options, Lanes& lanes, std::ostream& err) {
     return false;
   }
   const std::uint64_t budget = options.memoryLimit.value_or(DefaultMemoryBudget()) / options.jobs;
+  // The run keeps `jobs` cores busy: when fewer files than that are left,
+  // the idle lanes' cores help the files still converting.
+  lanes.cores = std::make_shared<CoreBudget>(options.jobs);
   for (int k = 0; k < options.jobs; ++k) {
     const fs::path folder = base / ("tarvel-batch-" + std::to_string(::getpid()) + "-" + std::to_string(k));
     if (!fs::create_directory(folder, ec)) {
@@ -78,7 +82,7 @@ bool MakeLanes(const CliOptions& options, Lanes& lanes, std::ostream& err) {
       return false;
     }
     lanes.folders.push_back(folder);
-    lanes.owned.push_back(std::make_unique<ConversionLane>(StoreSettings{folder, budget}));
+    lanes.owned.push_back(std::make_unique<ConversionLane>(StoreSettings{folder, budget}, lanes.cores));
   }
   return true;
 }

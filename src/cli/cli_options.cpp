@@ -4,7 +4,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <ostream>
-#include <thread>
+
+#include "jobs/core_budget.h"
 
 namespace tarvel::cli {
 
@@ -13,7 +14,7 @@ std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options, s
   CLI::App app{"Brings every WAV file below INPUT_DIR to one loudness and writes it to the same\n"
                "relative path below OUTPUT_DIR.",
                "tarvel-batch"};
-  options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  options.jobs = UsableCores();
   std::uint64_t memoryLimit = 0;
 
   app.add_option("INPUT_DIR", options.input, "folder scanned for *.wav (subfolders too)")->required();
@@ -25,7 +26,8 @@ std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options, s
   app.add_flag("--no-repair", [&](std::int64_t) { options.repair = false; }, "turn the clipped-waveform repair off");
   app.add_flag("--overwrite", options.overwrite, "replace output files that exist");
   app.add_flag("--yes", options.yes, "go on when outputs older than their inputs exist");
-  app.add_option("--jobs,-j", options.jobs, "files converted at once (default: number of cores)")
+  app.add_option("--jobs,-j", options.jobs,
+                 "cores used: files converted at once; the last files get the idle ones (default: all)")
       ->check(CLI::Range(1, 64));
   app.add_option("--report", options.report, "write the rows to FILE.json or FILE.csv");
   app.add_option("--temp-dir", options.tempDir, "folder for the temporary files (default: system temp)");

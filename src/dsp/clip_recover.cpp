@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,11 +14,13 @@
 #include "dsp/sample_access.h"
 #include "level/fixed_text.h"
 #include "level/pass_blocks.h"
+#include "level/sweep.h"
 
 namespace tarvel {
 namespace {
 
-struct Sweep {
+// One of the pass's two sweeps over both channels.
+struct ClipSweep {
   bool repairing = false;
   double scale = 1.0;        // k
   double threshold = kClipThreshold;
@@ -52,19 +56,6 @@ int DepartureSlope(ChannelView& view, std::int64_t e, std::int64_t frames, doubl
   return kDone;
 }
 
-// Length of the run of samples within the flatness tolerance of v, from s
-// on, never reaching position `limit`.
-int FlatRun(ChannelView& view, std::int64_t s, std::int64_t limit, double v, std::int64_t& count) {
-  count = 0;
-  for (std::int64_t j = s; j < limit; ++j) {
-    if (view.Ensure(j) != kDone) return kFailed;
-    // Written so that a NaN, which is not within any tolerance, ends the run.
-    if (!(std::fabs(static_cast<double>(view[j]) - v) <= kClipFlatness)) break;
-    ++count;
-  }
-  return kDone;
-}
-
 int Rebuild(ChannelView& view, const PeakModel& model, std::int64_t s, std::int64_t e) {
   for (std::int64_t q = s; q <= e; ++q) {
     const double y = PeakValue(model, s, e, q);
@@ -72,35 +63,6 @@ int Rebuild(ChannelView& view, const PeakModel& model, std::int64_t s, std::int6
     view[q] = ClampToSampleRange(y);
   }
   return kDone;
-}
-
-// Examines the candidate at s (|x(s)| >= threshold); `next` is where the
-// scan goes on: s + 1 when no stretch starts here, else the end of the run.
-int Candidate(ChannelView& view, std::int64_t s, std::int64_t frames, Sweep& sweep,
-              std::int64_t& next) {
-  next = s + 1;
-  if (view.Ensure(s) != kDone) return kFailed;
-  const double v = view[s];
-  const int n = MinimumRun(v, sweep.scale);
-  std::int64_t run = 0;
-  if (FlatRun(view, s, frames - n - 6, v, run) != kDone) return kFailed;
-  if (run < n) return kDone;
-
-  sweep.found = true;
-  const std::int64_t e = s + run;
-  double dl = 0.0;
-  double dr = 0.0;
-  if (ApproachSlope(view, s, v, dl) != kDone) return kFailed;
-  if (DepartureSlope(view, e, frames, dr) != kDone) return kFailed;
-  const PeakModel model = ModelPeak(v, s, e, dl, dr);
-  next = e;
-  if (!sweep.repairing) {
-    sweep.largestPeak = std::max(sweep.largestPeak, std::fabs(model.apex));
-    return kDone;
-  }
-  sweep.runSum += static_cast<double>(run);
-  if (dl == 0.0 || dr == 0.0) return kDone;
-  return Rebuild(view, model, s, e);
 }
 
 // The smallest float at or above t: for every float x, x < t exactly when
@@ -131,56 +93,151 @@ std::int64_t QuietFrames(const float* frames, std::int64_t count, float threshol
   return j;
 }
 
-int ScanChannel(ConversionContext& ctx, int channel, Sweep& sweep) {
-  const std::int64_t frames = FrameCount(ctx);
-  const std::int64_t limit = frames - 11;
-  const float quiet = FloatCeiling(sweep.threshold);
-  ChannelView view(ctx, channel);
-  std::int64_t i = 5;
-  while (i < limit) {
-    if (view.Ensure(i) != kDone) return kFailed;
-    if (ctx.CheckAbort()) return kFailed;
-    ctx.ReportProgress(static_cast<double>(i));
-    // Below the threshold nothing happens but moving on: skim over the view.
-    const std::int64_t stop = std::min({view.End(), i + kPassBlockFrames, limit});
-    const float* from = view.Frame(i);
-    i += channel == 0 ? QuietFrames<0>(from, stop - i, quiet) : QuietFrames<1>(from, stop - i, quiet);
-    if (i == stop) continue;
-    if (Candidate(view, i, frames, sweep, i) != kDone) return kFailed;
-  }
-  return kDone;
-}
+// The scan of one channel, able to stop wherever the samples its input has
+// finished end and to go on from there, a flat run under way included:
+// every position is decided as in one uninterrupted scan.
+class ChannelScan {
+ public:
+  ChannelScan(ConversionContext& ctx, int channel, ClipSweep& sweep)
+      : view_(ctx, channel), channel_(channel), frames_(FrameCount(ctx)), sweep_(sweep),
+        quiet_(FloatCeiling(sweep.threshold)) {}
 
-int RunSweep(ConversionContext& ctx, Sweep& sweep) {
-  sweep.found = false;
-  sweep.runSum = 0.0;
-  ctx.store.InvalidateWindows();
-  const int channels = ctx.store.channels;
-  for (int c = 0; c < channels; ++c) {
-    if (ScanChannel(ctx, c, sweep) != kDone) return kFailed;
-    ctx.AddProgress(static_cast<double>(FrameCount(ctx)));
+  // Goes on reading frames below `avail` only (all of them when it is the
+  // frame count), starting no candidate at or past `limit`.
+  int Advance(std::int64_t avail, std::int64_t limit) {
+    const std::int64_t end = frames_ - 11;  // the last 11 frames start no stretch
+    // The other channel's scan may have moved the window since.
+    view_.Reset();
+    if (candidate_ && GoOn(avail) != kDone) return kFailed;
+    while (!candidate_ && i_ < std::min(end, limit)) {
+      if (view_.Ensure(i_) != kDone) return kFailed;
+      // Below the threshold nothing happens but moving on: skim over the view.
+      const std::int64_t stop = std::min({view_.End(), i_ + kSweepBlockFrames, end, limit, avail});
+      if (stop <= i_) break;
+      const float* from = view_.Frame(i_);
+      i_ += channel_ == 0 ? QuietFrames<0>(from, stop - i_, quiet_) : QuietFrames<1>(from, stop - i_, quiet_);
+      if (i_ == stop) continue;
+      candidate_ = true;
+      s_ = i_;
+      v_ = view_[s_];
+      n_ = MinimumRun(v_, sweep_.scale);
+      run_ = 0;
+      if (GoOn(avail) != kDone) return kFailed;
+    }
+    if (!candidate_ && i_ >= end) done_ = true;
+    return kDone;
   }
-  return kDone;
-}
 
-int ScaleWorkingCopy(ConversionContext& ctx, double k) {
-  const AreaSelection areas{.workingCopy = true};
-  const std::int64_t frames = FrameCount(ctx);
-  const int channels = ctx.store.channels;
-  ctx.store.InvalidateWindows();
-  for (std::int64_t f = 0; f < frames;) {
-    std::int64_t end = 0;
-    if (MapBlock(ctx, areas, f, frames, end) != kDone) return kFailed;
-    float* x = ctx.store.WorkingCopyAt(f);
-    for (std::int64_t u = 0; u < end - f; ++u) {
+  std::int64_t Reached() const { return done_ ? frames_ : candidate_ ? s_ + run_ : i_; }
+  // A stretch under way is rebuilt from its start on.
+  std::int64_t Finished() const { return done_ ? frames_ : candidate_ ? s_ : i_; }
+
+ private:
+  // The candidate at s_: counts its flat run on (never looking at position
+  // frames − n − 6 or beyond), then, when it is a stretch, takes its slopes
+  // and measures or rebuilds it. Waits at `avail` while it needs more.
+  int GoOn(std::int64_t avail) {
+    const bool all = avail >= frames_;
+    for (std::int64_t j = s_ + run_; j < frames_ - n_ - 6; ++j, ++run_) {
+      if (!all && j >= avail) return kDone;
+      if (view_.Ensure(j) != kDone) return kFailed;
+      // Written so that a NaN, which is not within any tolerance, ends the run.
+      if (!(std::fabs(static_cast<double>(view_[j]) - v_) <= kClipFlatness)) break;
+    }
+    if (run_ < n_) {
+      candidate_ = false;
+      i_ = s_ + 1;
+      return kDone;
+    }
+    const std::int64_t e = s_ + run_;
+    if (!all && e + 5 >= avail) return kDone;  // the departure slope reads 5 frames past the run
+    sweep_.found = true;
+    double dl = 0.0;
+    double dr = 0.0;
+    if (ApproachSlope(view_, s_, v_, dl) != kDone) return kFailed;
+    if (DepartureSlope(view_, e, frames_, dr) != kDone) return kFailed;
+    const PeakModel model = ModelPeak(v_, s_, e, dl, dr);
+    candidate_ = false;
+    i_ = e;
+    if (!sweep_.repairing) {
+      sweep_.largestPeak = std::max(sweep_.largestPeak, std::fabs(model.apex));
+      return kDone;
+    }
+    sweep_.runSum += static_cast<double>(run_);
+    if (dl == 0.0 || dr == 0.0) return kDone;
+    return Rebuild(view_, model, s_, e);
+  }
+
+  ChannelView view_;
+  const int channel_;
+  const std::int64_t frames_;
+  ClipSweep& sweep_;
+  const float quiet_;
+  std::int64_t i_ = 5;  // the next position the scan looks at
+  bool done_ = false;
+  // A candidate under way: its start, first value, shortest run and the
+  // length of its flat run counted so far.
+  bool candidate_ = false;
+  std::int64_t s_ = 0;
+  double v_ = 0.0;
+  int n_ = 0;
+  std::int64_t run_ = 0;
+};
+
+// One sweep of the pass over both channels. Each channel's scan goes its own
+// way; the two share the sweep's figures, which only grow (a flag, a maximum
+// and a sum of whole numbers), so the order in which they go on is free.
+class ScanStage final : public SweepStage {
+ public:
+  ScanStage(ConversionContext& ctx, ClipSweep& sweep)
+      : SweepStage(Kind::Serial, {.workingCopy = true}, sweep.repairing ? "repair" : "repair scan") {
+    sweep.found = false;
+    sweep.runSum = 0.0;
+    for (int c = 0; c < ctx.store.channels; ++c) channels_.emplace_back(ctx, c, sweep);
+    units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
+  }
+
+  int Advance(std::int64_t ready, std::int64_t limit) override {
+    for (ChannelScan& scan : channels_) {
+      if (scan.Advance(ready, limit) != kDone) return kFailed;
+    }
+    return kDone;
+  }
+  std::int64_t Reached() const override {
+    std::int64_t reached = channels_.front().Reached();
+    for (const ChannelScan& scan : channels_) reached = std::min(reached, scan.Reached());
+    return reached;
+  }
+  std::int64_t Finished() const override {
+    std::int64_t finished = channels_.front().Finished();
+    for (const ChannelScan& scan : channels_) finished = std::min(finished, scan.Finished());
+    return finished;
+  }
+
+ private:
+  std::vector<ChannelScan> channels_;
+};
+
+// Every sample of every channel times k, as a float; any block on any thread.
+class ScaleStage final : public SweepStage {
+ public:
+  ScaleStage(ConversionContext& ctx, double k) : SweepStage(Kind::Parallel, {.workingCopy = true}, "repair scaling"), ctx_(ctx), k_(k) {}
+
+  int RunBlock(std::int64_t first, std::int64_t end, int) override {
+    const int channels = ctx_.store.channels;
+    float* x = ctx_.store.WorkingCopyAt(first);
+    for (std::int64_t u = 0; u < end - first; ++u) {
       for (int c = 0; c < channels; ++c) {
-        x[2 * u + c] = static_cast<float>(static_cast<double>(x[2 * u + c]) * k);
+        x[2 * u + c] = static_cast<float>(static_cast<double>(x[2 * u + c]) * k_);
       }
     }
-    f = end;
+    return kDone;
   }
-  return kDone;
-}
+
+ private:
+  ConversionContext& ctx_;
+  const double k_;
+};
 
 }  // namespace
 
@@ -225,33 +282,56 @@ double PeakValue(const PeakModel& m, std::int64_t s, std::int64_t e, std::int64_
   return (m.b * Square(qd - m.p) + m.apex) * (1.0 + m.qr * Square(qd - static_cast<double>(e)));
 }
 
-int ClipRecover(ConversionContext& ctx) {
-  ctx.result.repair.clear();
-  const std::int64_t frames = FrameCount(ctx);
-  if (frames <= 11) return kDone;
-  const AreaSelection areas{.workingCopy = true};
+struct ClipRepair::State {
+  ClipSweep sweep;
+  std::vector<std::unique_ptr<SweepStage>> stages;
+};
 
-  Sweep sweep;
-  if (RunSweep(ctx, sweep) != kDone) return kFailed;
-  if (!sweep.found) {
-    EndPass(ctx, areas);
-    return kDone;
-  }
+ClipRepair::ClipRepair(ConversionContext& ctx) : ctx_(ctx), state_(std::make_unique<State>()) {
+  ctx.result.repair.clear();
+}
+
+ClipRepair::~ClipRepair() = default;
+
+void ClipRepair::AddMeasuring(Sweep& sweep, SweepStage* input) {
+  if (FrameCount(ctx_) <= 11) return;
+  sweep.Add(*state_->stages.emplace_back(std::make_unique<ScanStage>(ctx_, state_->sweep)), input);
+}
+
+bool ClipRepair::Repairs() {
+  ClipSweep& sweep = state_->sweep;
+  if (!sweep.found) return false;
   double k = sweep.largestPeak > 0.0 ? 32767.0 / sweep.largestPeak : 1.0;
   if (k < kClipSmallestScale) k = kClipSmallestScale;
-  if (k > 1.0) {
-    EndPass(ctx, areas);
-    return kDone;
-  }
+  if (k > 1.0) return false;
   sweep.repairing = true;
   sweep.scale = k;
   sweep.threshold = kClipThreshold * k;
-  if (ScaleWorkingCopy(ctx, k) != kDone) return kFailed;
-  if (RunSweep(ctx, sweep) != kDone) return kFailed;
+  return true;
+}
 
-  const double samples = static_cast<double>(frames) * ctx.store.channels;
-  if (samples > 0.0) ctx.result.repair = FixedText(100.0 * sweep.runSum / samples, 4);
-  EndPass(ctx, areas);
+SweepStage& ClipRepair::AddRepairing(Sweep& sweep, SweepStage* input) {
+  SweepStage& scale = *state_->stages.emplace_back(std::make_unique<ScaleStage>(ctx_, state_->sweep.scale));
+  sweep.Add(scale, input);
+  SweepStage& scan = *state_->stages.emplace_back(std::make_unique<ScanStage>(ctx_, state_->sweep));
+  return sweep.Add(scan, &scale);
+}
+
+void ClipRepair::WriteText() {
+  const double samples = static_cast<double>(FrameCount(ctx_)) * ctx_.store.channels;
+  if (samples > 0.0) ctx_.result.repair = FixedText(100.0 * state_->sweep.runSum / samples, 4);
+}
+
+int ClipRecover(ConversionContext& ctx) {
+  ClipRepair repair(ctx);
+  Sweep measuring(ctx);
+  repair.AddMeasuring(measuring, nullptr);
+  if (measuring.Run() != kDone) return kFailed;
+  if (!repair.Repairs()) return kDone;
+  Sweep repairing(ctx);
+  repair.AddRepairing(repairing, nullptr);
+  if (repairing.Run() != kDone) return kFailed;
+  repair.WriteText();
   return kDone;
 }
 

@@ -6,8 +6,10 @@
 // left untouched.
 
 #include <cstdint>
+#include <memory>
 
 #include "level/conversion_context.h"
+#include "level/sweep.h"
 
 namespace tarvel {
 
@@ -37,5 +39,31 @@ int MinimumRun(double v, double k);
 // ("%.4f" percent). kFailed: a window could not be mapped (status set by the
 // store) or the abort flag was seen ("強制中断").
 int ClipRecover(ConversionContext& ctx);
+
+// ClipRecover as stages of two sweeps: the measuring scan, then, when the
+// file is to be repaired, the scaling and the repairing scan.
+class ClipRepair {
+ public:
+  // Sets the repair text to "".
+  explicit ClipRepair(ConversionContext& ctx);
+  ~ClipRepair();
+  ClipRepair(const ClipRepair&) = delete;
+  ClipRepair& operator=(const ClipRepair&) = delete;
+
+  // Adds the measuring scan, reading `input` (nothing for 11 frames or fewer).
+  void AddMeasuring(Sweep& sweep, SweepStage* input);
+  // After the measuring sweep: whether the file is repaired.
+  bool Repairs();
+  // Adds the scaling, reading `input`, and the repairing scan, which it
+  // returns: later stages read the repaired working copy from it.
+  SweepStage& AddRepairing(Sweep& sweep, SweepStage* input);
+  // After the repairing sweep: the repair text.
+  void WriteText();
+
+ private:
+  struct State;
+  ConversionContext& ctx_;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace tarvel

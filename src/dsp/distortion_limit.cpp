@@ -1,12 +1,14 @@
 #include "dsp/distortion_limit.h"
 
 #include <memory>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "level/pass_blocks.h"
+#include "level/sweep.h"
 
 namespace tarvel {
 namespace {
@@ -109,30 +111,78 @@ DistortionOutcome ScanHistogram(const AmplitudeHistogram& histogram, double leve
   return out;
 }
 
-int DistortionLimit(double limit, ConversionContext& ctx) {
-  ctx.distortionFigure = 0.0;
-  const double level = ctx.figures.levelAmplitude;
-  const double target = ctx.figures.targetAmplitude;
-  // A level that is not a positive number is treated as 0: no raising to judge.
-  const double gain = level > 0.0 ? target / level : 1.0;
-  if (!(gain > 1.0)) return kDone;
+namespace {
 
-  auto counts = std::make_unique<ChannelCounts[]>(2);
-  const int channels = ctx.store.channels;
-  const int swept = SweepBlocks(ctx, {.workingCopy = true}, [&](std::int64_t f, std::int64_t end) {
-    CountBlock(ctx.store.WorkingCopyAt(f), end - f, channels, counts.get());
-  });
-  if (swept != kDone) return kFailed;
+// Each thread counts into tables of its own; the counts are whole numbers,
+// so adding the tables up at the end gives the counts of one sweep.
+class CountStage final : public SweepStage {
+ public:
+  CountStage(ConversionContext& ctx, AmplitudeHistogram& histogram)
+      : SweepStage(Kind::Parallel, {.workingCopy = true}, "limiter count"), ctx_(ctx), histogram_(histogram) {}
 
-  auto histogram = std::make_unique<AmplitudeHistogram>();
-  for (int k = 0; k < kAmplitudeBins; ++k) {
-    (*histogram)[k] = static_cast<std::uint64_t>(counts[0][k]) + counts[1][k];
+  void Prepare(int workers) override {
+    counts_.clear();
+    for (int k = 0; k < workers; ++k) counts_.push_back(std::make_unique<ChannelCounts[]>(2));
   }
-  const DistortionOutcome out =
-      ScanHistogram(*histogram, level, target, ctx.options.limiterOn, limit);
+
+  int RunBlock(std::int64_t first, std::int64_t end, int worker) override {
+    CountBlock(ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.channels,
+               counts_[static_cast<std::size_t>(worker)].get());
+    return kDone;
+  }
+
+  int Finish() override {
+    histogram_.fill(0);
+    for (const auto& counts : counts_) {
+      for (int k = 0; k < kAmplitudeBins; ++k) histogram_[k] += static_cast<std::uint64_t>(counts[0][k]) + counts[1][k];
+    }
+    return kDone;
+  }
+
+ private:
+  ConversionContext& ctx_;
+  AmplitudeHistogram& histogram_;
+  std::vector<std::unique_ptr<ChannelCounts[]>> counts_;
+};
+
+// The plain gain T / L the limiter judges; a level that is not a positive
+// number is treated as 0: no raising to judge.
+double PlainGain(const ConversionContext& ctx) {
+  const double level = ctx.figures.levelAmplitude;
+  return level > 0.0 ? ctx.figures.targetAmplitude / level : 1.0;
+}
+
+void ApplyLimit(double limit, const AmplitudeHistogram& histogram, ConversionContext& ctx) {
+  const DistortionOutcome out = ScanHistogram(histogram, ctx.figures.levelAmplitude, ctx.figures.targetAmplitude,
+                                              ctx.options.limiterOn, limit);
   ctx.distortionFigure = out.figure;
   ctx.figures.targetAmplitude = out.target;
+}
+
+}  // namespace
+
+std::unique_ptr<SweepStage> MakeAmplitudeCountStage(ConversionContext& ctx, AmplitudeHistogram& histogram) {
+  return std::make_unique<CountStage>(ctx, histogram);
+}
+
+int DistortionLimit(double limit, ConversionContext& ctx) {
+  ctx.distortionFigure = 0.0;
+  if (!(PlainGain(ctx) > 1.0)) return kDone;
+  auto histogram = std::make_unique<AmplitudeHistogram>();
+  const std::unique_ptr<SweepStage> count = MakeAmplitudeCountStage(ctx, *histogram);
+  count->units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
+  Sweep sweep(ctx);
+  sweep.Add(*count);
+  if (sweep.Run() != kDone) return kFailed;
+  ApplyLimit(limit, *histogram, ctx);
   return kDone;
+}
+
+void DistortionLimitCounted(double limit, const AmplitudeHistogram& histogram, ConversionContext& ctx) {
+  ctx.distortionFigure = 0.0;
+  if (!(PlainGain(ctx) > 1.0)) return;
+  ctx.AddProgress(static_cast<double>(FrameCount(ctx)) * ctx.store.channels);
+  ApplyLimit(limit, histogram, ctx);
 }
 
 }  // namespace tarvel

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "level/conversion_context.h"
+#include "level/sweep.h"
 
 namespace tarvel {
 
@@ -37,5 +39,14 @@ DistortionOutcome ScanHistogram(const AmplitudeHistogram& histogram, double leve
 // raising (T / L <= 1, or L not a positive number). Selects only the working
 // copy. kFailed (window failure or "強制中断"): figure 0, target unchanged.
 int DistortionLimit(double limit, ConversionContext& ctx);
+
+// The limiter's count of the working copy as a parallel stage of a sweep,
+// into `histogram` when the sweep ends. It counts no progress: made ahead
+// of the limiter, it may go unused.
+std::unique_ptr<SweepStage> MakeAmplitudeCountStage(ConversionContext& ctx, AmplitudeHistogram& histogram);
+
+// DistortionLimit over a histogram counted from the same samples beforehand:
+// the same figure, target and progress units, without a sweep of its own.
+void DistortionLimitCounted(double limit, const AmplitudeHistogram& histogram, ConversionContext& ctx);
 
 }  // namespace tarvel

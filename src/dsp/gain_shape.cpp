@@ -5,6 +5,7 @@
 #include "dsp/sample_access.h"
 #include "dsp/vector_width.h"
 #include "level/pass_blocks.h"
+#include "level/sweep.h"
 
 #if defined(TARVEL_AVX2)
 #include <immintrin.h>
@@ -100,16 +101,45 @@ GainPlan PlanGain(GainMode mode, const LevelFigures& figures) {
   return plan;
 }
 
+namespace {
+
+// Every frame on its own, so any block on any thread.
+class GainStage final : public SweepStage {
+ public:
+  GainStage(GainMode mode, ConversionContext& ctx, Instructions use)
+      : SweepStage(Kind::Parallel, {.workingCopy = true, .frameEnvelope = true},
+                   mode == GainMode::Maximize ? "gain Maximize" : "gain Approach"),
+        ctx_(ctx),
+        plan_(PlanGain(mode, ctx.figures)),
+        avx2_(UseAvx2(use)),
+        table_(plan_.reduction ? std::vector<double>{} : GainTable(plan_)) {
+    units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
+  }
+
+  int RunBlock(std::int64_t first, std::int64_t end, int) override {
+    ShapeBlock(plan_, table_, ctx_.store.WorkingCopyAt(first), ctx_.store.FrameEnvelopeAt(first), end - first,
+               ctx_.store.channels, avx2_);
+    return kDone;
+  }
+
+ private:
+  ConversionContext& ctx_;
+  const GainPlan plan_;
+  const bool avx2_;
+  const std::vector<double> table_;
+};
+
+}  // namespace
+
+std::unique_ptr<SweepStage> MakeGainStage(GainMode mode, ConversionContext& ctx, Instructions use) {
+  return std::make_unique<GainStage>(mode, ctx, use);
+}
+
 int GainShape(GainMode mode, ConversionContext& ctx, Instructions use) {
-  const GainPlan plan = PlanGain(mode, ctx.figures);
-  const bool avx2 = UseAvx2(use);
-  const std::vector<double> table = plan.reduction ? std::vector<double>{} : GainTable(plan);
-  const int channels = ctx.store.channels;
-  return SweepBlocks(ctx, {.workingCopy = true, .frameEnvelope = true},
-                     [&](std::int64_t f, std::int64_t end) {
-                       ShapeBlock(plan, table, ctx.store.WorkingCopyAt(f), ctx.store.FrameEnvelopeAt(f),
-                                  end - f, channels, avx2);
-                     });
+  const std::unique_ptr<SweepStage> gain = MakeGainStage(mode, ctx, use);
+  Sweep sweep(ctx);
+  sweep.Add(*gain);
+  return sweep.Run();
 }
 
 }  // namespace tarvel

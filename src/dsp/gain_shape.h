@@ -4,9 +4,11 @@
 // the products back truncated toward zero and clamped to ±32767.
 
 #include <cstdint>
+#include <memory>
 
 #include "dsp/vector_width.h"
 #include "level/conversion_context.h"
+#include "level/sweep.h"
 
 namespace tarvel {
 
@@ -46,5 +48,10 @@ inline double FrameGain(const GainPlan& plan, std::uint16_t e) {
 // by the store) or the abort flag was seen ("強制中断"); samples already
 // processed keep their new values.
 int GainShape(GainMode mode, ConversionContext& ctx, Instructions use = Instructions::Automatic);
+
+// The same as a parallel stage of a sweep; the plan is taken from the level
+// figures when the stage is made.
+std::unique_ptr<SweepStage> MakeGainStage(GainMode mode, ConversionContext& ctx,
+                                          Instructions use = Instructions::Automatic);
 
 }  // namespace tarvel

@@ -2,12 +2,14 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "dsp/double_pair.h"
 #include "dsp/real_fft.h"
 #include "dsp/tone_control.h"
 #include "level/level_scale.h"
 #include "level/pass_blocks.h"
+#include "level/sweep.h"
 
 namespace tarvel {
 namespace {
@@ -69,31 +71,122 @@ double LimitFactor(double g) {
   return g;
 }
 
-// Adds the magnitudes of one transformed block, scaled by 1/H: for each
-// bin √(re² + im²) / H, two bins at a time.
-void AccumulateBlock(const double* a, double* spectrum) {
+// The magnitudes of one transformed block, scaled by 1/H: for each bin
+// √(re² + im²) / H, two bins at a time.
+void BlockMagnitudes(const double* a, double* out) {
   for (int k = 0; k < kToneHalf; k += 2) {
     const DoublePair p = LoadPair(a + 2 * k);
     const DoublePair q = LoadPair(a + 2 * k + 2);
     const DoublePair pp = p * p;
     const DoublePair qq = q * q;
-    const DoublePair magnitude = SqrtLanes(FirstLanes(pp, qq) + SecondLanes(pp, qq));
-    StorePair(spectrum + k, LoadPair(spectrum + k) + magnitude / static_cast<double>(kToneHalf));
+    StorePair(out + k, SqrtLanes(FirstLanes(pp, qq) + SecondLanes(pp, qq)) / static_cast<double>(kToneHalf));
   }
 }
 
-// Copies N samples of one channel, from frame `start` on, into `block`.
-int CopyBlock(ConversionContext& ctx, int channel, std::int64_t start, double* block) {
-  const AreaSelection areas{.workingCopy = true};
-  for (std::int64_t f = start; f < start + kToneBlock;) {
-    std::int64_t end = 0;
-    if (MapBlock(ctx, areas, f, start + kToneBlock, end) != kDone) return kFailed;
-    const float* x = ctx.store.WorkingCopyAt(f) + channel;
-    for (std::int64_t u = f; u < end; ++u) block[u - start] = x[2 * (u - f)];
-    f = end;
+// Transform blocks whose start lies in one sweep block.
+constexpr int kTransformsPerBlock = static_cast<int>(kSweepBlockFrames / kToneBlock);
+static_assert(kSweepBlockFrames % kToneBlock == 0, "transform blocks never straddle sweep blocks");
+
+// What the transforms of one sweep block leave: their scaled magnitudes,
+// in block order.
+struct BlockSpectra {
+  int count = 0;
+  std::vector<double> magnitudes = std::vector<double>(static_cast<std::size_t>(kTransformsPerBlock) * kToneHalf);
+};
+
+}  // namespace
+
+// The spectrum summed over the blocks of every channel, in the order of the
+// pass: channel 0's blocks first, each channel's in frame order.
+struct ToneSpectrum::Sum {
+  std::array<double, kToneHalf> spectrum{};
+  std::int64_t blocks = 0;
+
+  void Add(const BlockSpectra& block) {
+    for (int b = 0; b < block.count; ++b) {
+      const double* magnitudes = block.magnitudes.data() + static_cast<std::ptrdiff_t>(b) * kToneHalf;
+      for (int k = 0; k < kToneHalf; k += 2) {
+        StorePair(spectrum.data() + k, LoadPair(spectrum.data() + k) + LoadPair(magnitudes + k));
+      }
+      ++blocks;
+    }
   }
-  return kDone;
-}
+};
+
+namespace {
+
+// The transforms of one channel, any block on any thread. In memory their
+// magnitudes wait in a ring for the summing stage, which never lets them
+// get more than kSweepBlocksAhead blocks ahead; file-backed the stage runs
+// alone, in block order, and sums them itself.
+class TransformStage final : public SweepStage {
+ public:
+  TransformStage(ConversionContext& ctx, int channel, ToneSpectrum::Sum* sumHere)
+      : SweepStage(Kind::Parallel, {.workingCopy = true}, "tone transforms"), ctx_(ctx), channel_(channel), sumHere_(sumHere) {}
+
+  void Prepare(int workers) override {
+    workers_.clear();
+    for (int k = 0; k < workers; ++k) workers_.push_back(std::make_unique<Worker>());
+    if (sumHere_ != nullptr) ring_.resize(1);
+  }
+
+  int RunBlock(std::int64_t first, std::int64_t end, int worker) override {
+    Worker& w = *workers_[static_cast<std::size_t>(worker)];
+    BlockSpectra& out = sumHere_ != nullptr ? ring_[0] : ring_[Slot(first)];
+    const std::int64_t frames = FrameCount(ctx_);
+    const float* x = ctx_.store.WorkingCopyAt(first) + channel_;
+    out.count = 0;
+    // A block is analysed only while s + N < frames − 1, so the last,
+    // partial block is skipped.
+    for (std::int64_t s = first; s < end && s + kToneBlock < frames - 1; s += kToneBlock) {
+      for (int u = 0; u < kToneBlock; ++u) w.block[static_cast<std::size_t>(u)] = x[2 * (s - first + u)];
+      RealFft(kToneBlock, 1, w.block.data(), w.tables);
+      BlockMagnitudes(w.block.data(), out.magnitudes.data() + static_cast<std::ptrdiff_t>(out.count) * kToneHalf);
+      ++out.count;
+    }
+    if (sumHere_ != nullptr) sumHere_->Add(out);
+    return kDone;
+  }
+
+  const BlockSpectra& Spectra(std::int64_t first) const { return ring_[Slot(first)]; }
+
+ private:
+  struct Worker {
+    std::vector<double> block = std::vector<double>(kToneBlock);
+    RealFftTables tables;
+  };
+  std::size_t Slot(std::int64_t first) const {
+    return static_cast<std::size_t>(first / kSweepBlockFrames % kSweepBlocksAhead);
+  }
+
+  ConversionContext& ctx_;
+  const int channel_;
+  ToneSpectrum::Sum* sumHere_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<BlockSpectra> ring_ = std::vector<BlockSpectra>(kSweepBlocksAhead);
+};
+
+// Adds the transforms' magnitudes into the spectrum, block by block in order.
+class SumStage final : public SweepStage {
+ public:
+  SumStage(const TransformStage& transforms, ToneSpectrum::Sum& sum, std::int64_t frames)
+      : SweepStage(Kind::Serial, {.workingCopy = true}, "tone sum"), transforms_(transforms), sum_(sum), frames_(frames) {}
+
+  int Advance(std::int64_t ready, std::int64_t limit) override {
+    while (position_ < std::min(ready, limit)) {
+      sum_.Add(transforms_.Spectra(position_));
+      position_ = std::min(frames_, position_ + kSweepBlockFrames);
+    }
+    return kDone;
+  }
+  std::int64_t Reached() const override { return position_; }
+
+ private:
+  const TransformStage& transforms_;
+  ToneSpectrum::Sum& sum_;
+  const std::int64_t frames_;
+  std::int64_t position_ = 0;
+};
 
 }  // namespace
 
@@ -116,36 +209,49 @@ BandFactors FactorsFromSpectrum(std::span<double, kToneHalf> spectrum, double fs
   return factors;
 }
 
+ToneSpectrum::ToneSpectrum(ConversionContext& ctx) : ctx_(ctx), sum_(std::make_unique<Sum>()) {}
+
+ToneSpectrum::~ToneSpectrum() = default;
+
+void ToneSpectrum::AddChannel(Sweep& sweep, int channel, SweepStage* input) {
+  const std::int64_t frames = FrameCount(ctx_);
+  const double units = static_cast<double>(frames);
+  if (ctx_.store.Mode() != StoreMode::InMemory) {
+    auto& transforms = stages_.emplace_back(std::make_unique<TransformStage>(ctx_, channel, sum_.get()));
+    transforms->units = units;
+    sweep.Add(*transforms, input);
+    return;
+  }
+  auto transforms = std::make_unique<TransformStage>(ctx_, channel, nullptr);
+  auto sum = std::make_unique<SumStage>(*transforms, *sum_, frames);
+  sum->units = units;
+  sweep.Add(*transforms, input);
+  sweep.Add(*sum, transforms.get());
+  stages_.push_back(std::move(transforms));
+  stages_.push_back(std::move(sum));
+}
+
+BandFactors ToneSpectrum::Factors(double fLow, double fHigh) {
+  const std::int64_t blocks = sum_->blocks;
+  std::array<double, kToneHalf>& spectrum = sum_->spectrum;
+  for (double& value : spectrum) {
+    value = blocks > 0 ? value / static_cast<double>(blocks) : value * 0.0;
+  }
+  return FactorsFromSpectrum(spectrum, static_cast<double>(ctx_.store.format.sampleRate), fLow, fHigh);
+}
+
 int ToneAnalyze(double fLow, double fHigh, ConversionContext& ctx, double& gL, double& gH) {
   gL = 1.0;
   gH = 1.0;
-  const std::int64_t frames = FrameCount(ctx);
-  const int channels = ctx.store.channels;
-  auto block = std::make_unique<double[]>(kToneBlock);
-  auto spectrum = std::make_unique<std::array<double, kToneHalf>>();
-  RealFftTables tables;
-  std::int64_t blocks = 0;
-
-  ctx.store.InvalidateWindows();
-  for (int c = 0; c < channels; ++c) {
-    for (std::int64_t s = 0; s + kToneBlock < frames - 1; s += kToneBlock) {
-      if (CopyBlock(ctx, c, s, block.get()) != kDone) return kFailed;
-      RealFft(kToneBlock, 1, block.get(), tables);
-      AccumulateBlock(block.get(), spectrum->data());
-      ++blocks;
-      ctx.ReportProgress(static_cast<double>(s));
-      if (ctx.CheckAbort()) return kFailed;
-    }
-    ctx.AddProgress(static_cast<double>(frames));
+  ToneSpectrum spectrum(ctx);
+  for (int c = 0; c < ctx.store.channels; ++c) {
+    Sweep sweep(ctx);
+    spectrum.AddChannel(sweep, c, nullptr);
+    if (sweep.Run() != kDone) return kFailed;
   }
-  for (double& value : *spectrum) {
-    value = blocks > 0 ? value / static_cast<double>(blocks) : value * 0.0;
-  }
-  const BandFactors factors =
-      FactorsFromSpectrum(*spectrum, static_cast<double>(ctx.store.format.sampleRate), fLow, fHigh);
+  const BandFactors factors = spectrum.Factors(fLow, fHigh);
   gL = factors.low;
   gH = factors.high;
-  EndPass(ctx, AreaSelection{.workingCopy = true});
   return kDone;
 }
 

@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <type_traits>
 
 #include "dsp/double_pair.h"
 #include "dsp/sample_access.h"
 #include "dsp/tone_control.h"
 #include "level/pass_blocks.h"
+#include "level/sweep.h"
 
 namespace tarvel {
 namespace {
@@ -104,18 +107,55 @@ Biquad HighShelf(double f, double gain, double fs) {
                    -2.0 * A * ((A - 1.0) + (A + 1.0) * c), A * ((A + 1.0) + (A - 1.0) * c - beta));
 }
 
-int ToneApply(double fLow, double fHigh, double gL, double gH, ConversionContext& ctx) {
-  if (gL == 1.0 && gH == 1.0) return kDone;
-  const double scale = 1.0 / (gL < gH ? gH : gL);
-  const double fs = ctx.store.format.sampleRate;
-  const Biquad low = LowShelf(fLow, gL, fs);
-  const Biquad high = HighShelf(fHigh, gH, fs);
-  ChannelFilter filters[2];
+namespace {
 
-  const int channels = ctx.store.channels;
-  return SweepBlocks(ctx, {.workingCopy = true}, [&](std::int64_t f, std::int64_t end) {
-    FilterBlock(low, high, scale, ctx.store.WorkingCopyAt(f), end - f, channels, filters);
-  });
+// The two shelves in frame order, the filter states carried from block to
+// block.
+class FilterStage final : public SweepStage {
+ public:
+  FilterStage(double fLow, double fHigh, double gL, double gH, ConversionContext& ctx)
+      : SweepStage(Kind::Serial, {.workingCopy = true}, "tone filter"),
+        ctx_(ctx),
+        scale_(1.0 / (gL < gH ? gH : gL)),
+        low_(LowShelf(fLow, gL, ctx.store.format.sampleRate)),
+        high_(HighShelf(fHigh, gH, ctx.store.format.sampleRate)) {
+    units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
+  }
+
+  int Advance(std::int64_t ready, std::int64_t limit) override {
+    const AreaSelection areas{.workingCopy = true};
+    for (std::int64_t end = 0; position_ < std::min(ready, limit); position_ = end) {
+      if (MapBlock(ctx_, areas, position_, std::min(ready, limit), end) != kDone) return kFailed;
+      FilterBlock(low_, high_, scale_, ctx_.store.WorkingCopyAt(position_), end - position_, ctx_.store.channels,
+                  filters_);
+    }
+    return kDone;
+  }
+  std::int64_t Reached() const override { return position_; }
+
+ private:
+  ConversionContext& ctx_;
+  const double scale_;
+  const Biquad low_;
+  const Biquad high_;
+  ChannelFilter filters_[2];
+  std::int64_t position_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SweepStage> MakeToneApplyStage(double fLow, double fHigh, double gL, double gH,
+                                               ConversionContext& ctx) {
+  if (gL == 1.0 && gH == 1.0) return nullptr;
+  return std::make_unique<FilterStage>(fLow, fHigh, gL, gH, ctx);
+}
+
+int ToneApply(double fLow, double fHigh, double gL, double gH, ConversionContext& ctx) {
+  const std::unique_ptr<SweepStage> filter = MakeToneApplyStage(fLow, fHigh, gL, gH, ctx);
+  if (filter == nullptr) return kDone;
+  Sweep sweep(ctx);
+  sweep.Add(*filter);
+  return sweep.Run();
 }
 
 }  // namespace tarvel

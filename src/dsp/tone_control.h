@@ -6,9 +6,12 @@
 // scales the result down by the larger factor.
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "level/conversion_context.h"
+#include "level/sweep.h"
 
 namespace tarvel {
 
@@ -36,9 +39,34 @@ Biquad HighShelf(double f, double gain, double fs);
 // them. kFailed: window failure (status set by the store) or "強制中断".
 int ToneAnalyze(double fLow, double fHigh, ConversionContext& ctx, double& gL, double& gH);
 
+// ToneAnalyze as stages of sweeps, one sweep per channel, run in channel
+// order: the spectrum sums every channel's blocks in the pass's order.
+class ToneSpectrum {
+ public:
+  explicit ToneSpectrum(ConversionContext& ctx);
+  ~ToneSpectrum();
+  ToneSpectrum(const ToneSpectrum&) = delete;
+  ToneSpectrum& operator=(const ToneSpectrum&) = delete;
+
+  // Adds the transforms of `channel`, reading `input`, and their sum.
+  void AddChannel(Sweep& sweep, int channel, SweepStage* input);
+  // Once every channel's sweep has run: the averaged spectrum's factors.
+  BandFactors Factors(double fLow, double fHigh);
+
+  struct Sum;
+
+ private:
+  ConversionContext& ctx_;
+  std::unique_ptr<Sum> sum_;
+  std::vector<std::unique_ptr<SweepStage>> stages_;
+};
+
 // Returns at once, touching nothing, when both factors are exactly 1.
 // Otherwise every sample is filtered (own filter state per channel), scaled
 // by 1 / max(gL, gH), truncated and clamped to ±32767.
 int ToneApply(double fLow, double fHigh, double gL, double gH, ConversionContext& ctx);
+// The same as a serial stage of a sweep; null when both factors are 1.
+std::unique_ptr<SweepStage> MakeToneApplyStage(double fLow, double fHigh, double gL, double gH,
+                                               ConversionContext& ctx);
 
 }  // namespace tarvel

@@ -17,8 +17,10 @@ void ConversionContext::ReportProgress(double position) {
   state.progressPercent.store(static_cast<std::int32_t>(percent), std::memory_order_relaxed);
 }
 
-void PassTimes::Add(const std::string& pass, double wall, double cpu) {
-  for (Entry& e : entries) {
+namespace {
+
+void AddTo(std::vector<PassTimes::Entry>& entries, const std::string& pass, double wall, double cpu) {
+  for (PassTimes::Entry& e : entries) {
     if (e.pass == pass) {
       e.wall += wall;
       e.cpu += cpu;
@@ -27,6 +29,12 @@ void PassTimes::Add(const std::string& pass, double wall, double cpu) {
   }
   entries.push_back({pass, wall, cpu});
 }
+
+}  // namespace
+
+void PassTimes::Add(const std::string& pass, double wall, double cpu) { AddTo(entries, pass, wall, cpu); }
+
+void PassTimes::AddStage(const std::string& stage, double busy) { AddTo(stages, stage, busy, 0.0); }
 
 bool ConversionContext::CheckAbort() {
   if (!state.AbortRequested()) return false;

@@ -5,13 +5,23 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "jobs/core_budget.h"
 #include "jobs/job_state.h"
 #include "wav/sample_store.h"
 
 namespace tarvel {
+
+// Which areas of the store a window request maps.
+struct AreaSelection {
+  bool workingCopy = false;
+  bool frameEnvelope = false;
+  bool scratchEnvelope = false;
+  bool rawFrames = false;
+};
 
 inline constexpr int kGraphBuckets = 4096;
 using GraphBuffer = std::array<std::int16_t, kGraphBuckets>;
@@ -51,7 +61,8 @@ struct ConversionResult {
   bool graphValid = false;
 };
 
-// Wall and processor seconds per pass, summed over what the driver runs;
+// Wall and processor seconds per pass (or sweep), summed over what the
+// driver runs, and the seconds threads spent in each stage of a sweep;
 // collected only when a caller hands one in (benchmarks).
 struct PassTimes {
   struct Entry {
@@ -60,7 +71,9 @@ struct PassTimes {
     double cpu = 0.0;
   };
   std::vector<Entry> entries;
+  std::vector<Entry> stages;  // wall: seconds busy in the stage, all threads
   void Add(const std::string& pass, double wall, double cpu);
+  void AddStage(const std::string& stage, double busy);
 };
 
 struct ConversionJob {
@@ -83,6 +96,9 @@ struct ConversionContext {
   double unitsDone = 0.0;
   double totalUnits = 0.0;
   PassTimes* passTimes = nullptr;
+  // The run's cores, of which a sweep borrows helper threads (none: the
+  // conversion runs on its own thread alone).
+  std::shared_ptr<CoreBudget> cores;
 
   // Adds a pass's work to the counters and updates the progress percent.
   void AddProgress(double units);

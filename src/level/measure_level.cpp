@@ -1,8 +1,8 @@
 #include "level/measure_level.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <utility>
 #include <vector>
 
 #include "level/frame_scan.h"
@@ -20,7 +20,24 @@ std::int16_t GraphValue(double v) {
   return static_cast<std::int16_t>(v);  // truncation toward zero
 }
 
-// The graph buckets: the extremes of each bucket, taken by the frame scan.
+// The extremes of the part of one graph bucket that lies in a block.
+struct BucketPart {
+  std::int64_t bucket = -1;
+  float hi = 0.0f;
+  float lo = 0.0f;
+};
+
+// What the scan of one block leaves for the rest of the measurement. A
+// bucket wholly inside the block is written at once; one that spans blocks
+// is merged after the sweep: its extremes are maxima and minima, which any
+// order gives alike.
+struct BlockScan {
+  float peak = 0.0f;
+  bool whole = true;  // every used slot a small whole number (see FrameScan)
+  std::array<BucketPart, 2> parts;  // the first and the last bucket, when cut
+};
+
+// The graph buckets of one measurement.
 class Buckets {
  public:
   Buckets(ConversionContext& ctx, int iteration, std::int64_t frameCount)
@@ -30,21 +47,44 @@ class Buckets {
     if (frameCount < kGraphBuckets) ClearFrom(frameCount);
   }
 
-  // Scans frames [first, first + n) of the block starting at x one bucket
-  // at a time (a bucket may span blocks: `scan` carries its extremes).
-  void Scan(const float* x, std::uint16_t* envelope, std::int64_t first, std::int64_t n, int channels,
-            FrameScan& scan) {
-    std::int64_t u = first;
-    const std::int64_t end = first + n;
-    while (u < end) {
+  // Scans frames [first, end), the block at x, one bucket at a time.
+  void Scan(const float* x, std::uint16_t* envelope, std::int64_t first, std::int64_t end, int channels,
+            BlockScan& block) {
+    FrameScan scan;
+    std::size_t parts = 0;
+    for (std::int64_t u = first; u < end;) {
       const std::int64_t k = u / step_;
       const bool shown = k < kGraphBuckets;
       const std::int64_t segmentEnd = shown ? std::min(end, (k + 1) * step_) : end;
-      if (shown && u % step_ == 0) scan.hi = scan.lo = x[2 * (u - first)];
+      scan.hi = scan.lo = x[2 * (u - first)];
       ScanFrames(x + 2 * (u - first), envelope + (u - first), segmentEnd - u, channels, scan);
-      if (shown) Write(static_cast<std::size_t>(k), scan.hi, scan.lo);
+      if (shown && k * step_ >= first && (k + 1) * step_ <= end) {
+        Write(static_cast<std::size_t>(k), scan.hi, scan.lo);
+      } else if (shown) {
+        block.parts[std::min<std::size_t>(parts++, 1)] = {k, scan.hi, scan.lo};
+      }
       u = segmentEnd;
     }
+    block.peak = scan.peak;
+    block.whole = scan.whole;
+  }
+
+  // Writes the buckets that span blocks, from every block's parts.
+  void Merge(const std::vector<BlockScan>& blocks) {
+    BucketPart open;
+    for (const BlockScan& block : blocks) {
+      for (const BucketPart& part : block.parts) {
+        if (part.bucket < 0) continue;
+        if (part.bucket != open.bucket) {
+          if (open.bucket >= 0) Write(static_cast<std::size_t>(open.bucket), open.hi, open.lo);
+          open = part;
+        } else {
+          open.hi = std::max(open.hi, part.hi);
+          open.lo = std::min(open.lo, part.lo);
+        }
+      }
+    }
+    if (open.bucket >= 0) Write(static_cast<std::size_t>(open.bucket), open.hi, open.lo);
   }
 
  private:
@@ -70,6 +110,35 @@ class Buckets {
   std::int64_t step_;
 };
 
+std::size_t BlockOf(std::int64_t frame) { return static_cast<std::size_t>(frame / kSweepBlockFrames); }
+
+// Frame envelope, peak and graph buckets, block by block in any order.
+class ScanStage final : public SweepStage {
+ public:
+  ScanStage(ConversionContext& ctx, int iteration, std::vector<BlockScan>& blocks)
+      : SweepStage(Kind::Parallel, kAreas, "measure: scan"), ctx_(ctx), buckets_(ctx, iteration, FrameCount(ctx)), blocks_(blocks) {}
+
+  int RunBlock(std::int64_t first, std::int64_t end, int) override {
+    BlockScan& block = blocks_[BlockOf(first)];
+    buckets_.Scan(ctx_.store.WorkingCopyAt(first), ctx_.store.FrameEnvelopeAt(first), first, end,
+                  ctx_.store.channels, block);
+    return kDone;
+  }
+
+  int Finish() override {
+    float peak = 0.0f;
+    for (const BlockScan& block : blocks_) peak = std::max(peak, block.peak);
+    ctx_.figures.measuredPeak = peak;
+    buckets_.Merge(blocks_);
+    return kDone;
+  }
+
+ private:
+  ConversionContext& ctx_;
+  Buckets buckets_;
+  std::vector<BlockScan>& blocks_;
+};
+
 // The samples W frames behind [from, to): a pointer into the store when
 // they lie in the current window, otherwise a copy made from their own
 // window (file-backed mode), after which the current block is mapped again.
@@ -91,23 +160,101 @@ int LaggingSamples(ConversionContext& ctx, std::int64_t from, std::int64_t& to, 
   return MapFrame(ctx, kAreas, from);
 }
 
-// Blocks found to hold other than small whole numbers, so that the frames
-// W back need no second look when the sliding sum reaches them.
-class FractionalBlocks {
+// The sliding sum, in frame order, a block behind the scan.
+class SumStage final : public SweepStage {
  public:
-  void Add(std::int64_t first, std::int64_t end) { blocks_.emplace_back(first, end); }
-  // Whether [first, end) avoids every recorded block; `first` only grows.
-  bool NoneIn(std::int64_t first, std::int64_t end) {
-    while (next_ < blocks_.size() && blocks_[next_].second <= first) ++next_;
-    return next_ == blocks_.size() || blocks_[next_].first >= end;
+  SumStage(ConversionContext& ctx, const std::vector<BlockScan>& blocks)
+      : SweepStage(Kind::Serial, kAreas, "measure: sliding sum"),
+        ctx_(ctx),
+        blocks_(blocks),
+        frames_(FrameCount(ctx)),
+        w_(MeasureWindowFrames(ctx.store.format.sampleRate, frames_)) {
+    units = static_cast<double>(frames_) * ctx.store.channels;
+  }
+
+  int Advance(std::int64_t ready, std::int64_t limit) override {
+    const std::int64_t stop = std::min(ready, limit);
+    while (position_ < stop) {
+      const std::int64_t blockEnd = std::min(frames_, (position_ / kSweepBlockFrames + 1) * kSweepBlockFrames);
+      if (blockEnd > ready) break;
+      std::int64_t end = 0;
+      if (MapBlock(ctx_, kAreas, position_, blockEnd, end) != kDone) return kFailed;
+      if (SlidePart(position_, end) != kDone) return kFailed;
+    }
+    return kDone;
+  }
+
+  std::int64_t Reached() const override { return position_; }
+
+  int Finish() override {
+    const double samples = static_cast<double>(frames_) * ctx_.store.channels;
+    ctx_.figures.levelAmplitude =
+        samples > 0.0 ? std::sqrt(sum_.largest / (static_cast<double>(w_) * ctx_.store.channels)) : 0.0;
+    return kDone;
   }
 
  private:
-  std::vector<std::pair<std::int64_t, std::int64_t>> blocks_;
-  std::size_t next_ = 0;
+  // Frames [f, end) of one block, or fewer when their lagging frames lie in
+  // two windows; moves the position past what it did.
+  int SlidePart(std::int64_t f, std::int64_t end) {
+    // Frames before the window has filled subtract nothing.
+    const std::int64_t filling = std::clamp(w_ - f, std::int64_t{0}, end - f);
+    const float* lagging = nullptr;
+    if (end - f > filling && LaggingSamples(ctx_, f + filling, end, w_, lagCopy_, lagging) != kDone) {
+      return kFailed;
+    }
+    const int channels = ctx_.store.channels;
+    const float* x = ctx_.store.WorkingCopyAt(f);
+    const bool whole = blocks_[BlockOf(f)].whole;
+    const bool lagWhole = end - f == filling || AllWhole(f + filling - w_, end - w_);
+    SlideBlock(sum_, x, nullptr, filling, channels, whole);
+    SlideBlock(sum_, x + 2 * filling, lagging, end - f - filling, channels, whole && lagWhole);
+    position_ = end;
+    return kDone;
+  }
+
+  // Whether every block that frames [from, to) touch holds small whole numbers.
+  bool AllWhole(std::int64_t from, std::int64_t to) const {
+    for (std::size_t b = BlockOf(from); b <= BlockOf(to - 1); ++b) {
+      if (!blocks_[b].whole) return false;
+    }
+    return true;
+  }
+
+  ConversionContext& ctx_;
+  const std::vector<BlockScan>& blocks_;
+  const std::int64_t frames_;
+  const std::int64_t w_;
+  SlidingSum sum_;
+  std::int64_t position_ = 0;
+  std::vector<float> lagCopy_;
 };
 
 }  // namespace
+
+struct Measurement::Stages {
+  Stages(ConversionContext& ctx, int iteration)
+      : blocks(static_cast<std::size_t>((FrameCount(ctx) + kSweepBlockFrames - 1) / kSweepBlockFrames)),
+        scan(ctx, iteration, blocks),
+        sum(ctx, blocks) {}
+  std::vector<BlockScan> blocks;
+  ScanStage scan;
+  SumStage sum;
+};
+
+Measurement::Measurement(ConversionContext& ctx, int iteration) : stages_(std::make_unique<Stages>(ctx, iteration)) {
+  ctx.figures.measuredPeak = 0.0;
+}
+
+Measurement::~Measurement() = default;
+
+void Measurement::AddTo(Sweep& sweep, SweepStage* input) {
+  sweep.Add(stages_->scan, input);
+  sweep.Add(stages_->sum, &stages_->scan);
+}
+
+SweepStage& Measurement::Scan() { return stages_->scan; }
+SweepStage& Measurement::Sum() { return stages_->sum; }
 
 std::int64_t MeasureWindowFrames(std::uint32_t sampleRate, std::int64_t frameCount) {
   const auto w = static_cast<std::int64_t>(sampleRate * 3.0);
@@ -116,45 +263,10 @@ std::int64_t MeasureWindowFrames(std::uint32_t sampleRate, std::int64_t frameCou
 }
 
 int MeasureLevel(int iteration, ConversionContext& ctx) {
-  const std::int64_t frames = FrameCount(ctx);
-  const int channels = ctx.store.channels;
-  const std::int64_t w = MeasureWindowFrames(ctx.store.format.sampleRate, frames);
-  SlidingSum sum;
-  FrameScan scan;
-  Buckets buckets(ctx, iteration, frames);
-  std::vector<float> lagCopy;
-  FractionalBlocks fractional;
-  ctx.figures.measuredPeak = 0.0;
-
-  ctx.store.InvalidateWindows();
-  for (std::int64_t f = 0, end = 0; f < frames; f = end) {
-    if (MapBlock(ctx, kAreas, f, frames, end) != kDone) return kFailed;
-    // Frames before the window has filled subtract nothing.
-    const std::int64_t filling = std::clamp(w - f, std::int64_t{0}, end - f);
-    const float* lagging = nullptr;
-    if (end - f > filling &&
-        LaggingSamples(ctx, f + filling, end, w, lagCopy, lagging) != kDone) {
-      return kFailed;
-    }
-    const float* x = ctx.store.WorkingCopyAt(f);
-    const std::int64_t n = end - f;
-    scan.whole = true;
-    buckets.Scan(x, ctx.store.FrameEnvelopeAt(f), f, n, channels, scan);
-    const bool whole = scan.whole;
-    if (!whole) fractional.Add(f, end);
-    const bool lagWhole = fractional.NoneIn(f + filling - w, end - w);
-    SlideBlock(sum, x, nullptr, filling, channels, whole);
-    SlideBlock(sum, x + 2 * filling, lagging, n - filling, channels, whole && lagWhole);
-    ctx.figures.measuredPeak = scan.peak;
-    ctx.ReportProgress(static_cast<double>(end - 1));
-    if (ctx.CheckAbort()) return kFailed;
-  }
-  const double samples = static_cast<double>(frames) * channels;
-  ctx.AddProgress(samples);
-  ctx.figures.levelAmplitude =
-      samples > 0.0 ? std::sqrt(sum.largest / (static_cast<double>(w) * channels)) : 0.0;
-  EndPass(ctx, kAreas);
-  return kDone;
+  Measurement measurement(ctx, iteration);
+  Sweep sweep(ctx);
+  measurement.AddTo(sweep, nullptr);
+  return sweep.Run();
 }
 
 }  // namespace tarvel

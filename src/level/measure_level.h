@@ -1,9 +1,33 @@
 #pragma once
 // The level measurement pass.
 
+#include <memory>
+
 #include "level/conversion_context.h"
+#include "level/sweep.h"
 
 namespace tarvel {
+
+// One measurement as two stages of a sweep: the frame scan (frame envelope,
+// peak, graph buckets; any block on any thread) and the sliding sum (one
+// chain in frame order, behind the scan).
+class Measurement {
+ public:
+  Measurement(ConversionContext& ctx, int iteration);
+  ~Measurement();
+  Measurement(const Measurement&) = delete;
+  Measurement& operator=(const Measurement&) = delete;
+
+  // Adds the scan, reading `input`, and the sum behind it.
+  void AddTo(Sweep& sweep, SweepStage* input);
+  // The scan's output is the frame envelope; the sum's the level.
+  SweepStage& Scan();
+  SweepStage& Sum();
+
+ private:
+  struct Stages;
+  std::unique_ptr<Stages> stages_;
+};
 
 // One sweep over the working copy. Writes the frame envelope (largest
 // magnitude of each frame, truncated, saturated at 65535), the measured peak,

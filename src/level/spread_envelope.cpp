@@ -9,6 +9,7 @@
 
 #include "level/envelope_ramps.h"
 #include "level/pass_blocks.h"
+#include "level/sweep.h"
 
 namespace tarvel {
 namespace {
@@ -60,37 +61,23 @@ int BackwardRamp(Envelopes& env, std::int64_t i, double h, double slope) {
   return kDone;
 }
 
-// Walks forward from the maximum h at frame i while E lies below the ramp;
-// `k` ends at the first frame not raised (N when the ramp ran to the end).
-int ForwardRamp(Envelopes& env, std::int64_t i, double h, double slope, std::int64_t n,
-                std::int64_t& k) {
-  k = i + 1;
-  while (k < n) {
-    if (env.Reach(k) != kDone) return kFailed;
-    const std::int64_t stop = std::min(env.End(), n);
-    const Raised raised = RaiseForward(&env.E(k), &env.T(k), stop - k, h, slope, k - i);
-    k += raised.frames;
-    if (raised.stopped) return kDone;
-  }
-  return kDone;
-}
-
-// One step of the main loop at frame i; `next` is the frame examined next.
-int Step(Envelopes& env, std::int64_t i, std::int64_t n, double slope, std::int64_t& next) {
+// Frame i of the main loop: copied into T, and when it is a local maximum
+// (of h = E[i]) the backward ramp walked. Reads E[i + 1] unless frame i is
+// an edge frame.
+int Examine(Envelopes& env, std::int64_t i, std::int64_t n, double slope, bool& maximum, double& h) {
+  maximum = false;
   if (env.Reach(i) != kDone) return kFailed;
   const std::uint16_t e = env.E(i);
   env.T(i) = e;
-  next = i + 1;
   if (i <= 1 || i >= n - 2) return kDone;
-  const double h = e;
+  h = e;
   if (env.Reach(i - 1) != kDone) return kFailed;
   const double dp = h - env.T(i - 1);
   if (env.Reach(i + 1) != kDone) return kFailed;
   const double dn = env.E(i + 1) - h;
-  const bool maximum = (dn < 0.0 && dp >= 0.0) || (dn <= 0.0 && dp > 0.0);
+  maximum = (dn < 0.0 && dp >= 0.0) || (dn <= 0.0 && dp > 0.0);
   if (!maximum) return kDone;
-  if (BackwardRamp(env, i, h, slope) != kDone) return kFailed;
-  return ForwardRamp(env, i, h, slope, n, next);
+  return BackwardRamp(env, i, h, slope);
 }
 
 // Frame h between neighbours a and b (as the main loop sees them) is a
@@ -148,35 +135,112 @@ int MoveResult(ConversionContext& ctx, Envelopes& env, std::int64_t n) {
     std::memcpy(ctx.store.FrameEnvelopeAt(f), ctx.store.ScratchEnvelopeAt(f),
                 static_cast<std::size_t>(end - f) * sizeof(std::uint16_t));
   }
-  EndPass(ctx, kAreas);
   return kDone;
 }
 
+// The main loop of the spread, able to stop wherever the frame envelope it
+// reads ends (its input is still being measured) and to go on from there;
+// a forward ramp that reaches that end waits there too. Stopping changes
+// nothing: every frame is decided as in one uninterrupted loop.
+class SpreadStage final : public SweepStage {
+ public:
+  SpreadStage(ConversionContext& ctx, double slope)
+      : SweepStage(Kind::Serial, kAreas, slope < 1.0 ? "envelope 0.003" : "envelope 30"),
+        ctx_(ctx),
+        env_(ctx),
+        slope_(slope),
+        n_(FrameCount(ctx)),
+        // A ramp from a maximum at i or later rises above zero only within
+        // 65535 / slope frames of it; the wide kernels read a few frames more.
+        reach_(static_cast<std::int64_t>(65535.0 / slope) + 16) {
+    units = static_cast<double>(n_);
+  }
+
+  int Advance(std::int64_t ready, std::int64_t limit) override {
+    const std::int64_t avail = std::min(ready, n_);
+    const bool all = avail >= n_;
+    env_.Forget();  // another stage may have moved the window since
+    if (ramping_) {
+      if (Ramp(avail) != kDone) return kFailed;
+      if (ramping_) return kDone;
+      i_ = k_;
+    }
+    while (i_ < n_ && i_ < limit && (all || i_ + 2 <= avail)) {
+      if (env_.Reach(i_) != kDone) return kFailed;
+      if (i_ >= 2 && i_ - 1 >= env_.Start()) {
+        // Stay off the edge frames and one frame short of the window's end
+        // and of what the input has finished.
+        std::int64_t stop = std::min({n_ - 2, env_.End() - 1, limit});
+        if (!all) stop = std::min(stop, avail - 2);
+        if (stop > i_) i_ = CopyPlainFrames(env_, i_, stop);
+        if (i_ >= limit) break;
+      }
+      bool maximum = false;
+      if (Examine(env_, i_, n_, slope_, maximum, h_) != kDone) return kFailed;
+      if (!maximum) {
+        ++i_;
+        continue;
+      }
+      peak_ = i_;
+      k_ = i_ + 1;
+      ramping_ = true;
+      if (Ramp(avail) != kDone) return kFailed;
+      if (ramping_) return kDone;
+      i_ = k_;
+    }
+    return kDone;
+  }
+
+  std::int64_t Reached() const override { return ramping_ ? k_ : i_; }
+
+  std::int64_t Finished() const override {
+    if (i_ >= n_ && !ramping_) return n_;
+    return std::max<std::int64_t>(0, (ramping_ ? peak_ : i_) - reach_);
+  }
+
+  int Finish() override { return MoveResult(ctx_, env_, n_); }
+
+ private:
+  // The forward ramp from the maximum h_ at peak_, on from frame k_, while
+  // E lies below it; stops at `avail` if it gets there first.
+  int Ramp(std::int64_t avail) {
+    while (k_ < avail) {
+      if (env_.Reach(k_) != kDone) return kFailed;
+      const std::int64_t stop = std::min(env_.End(), avail);
+      const Raised raised = RaiseForward(&env_.E(k_), &env_.T(k_), stop - k_, h_, slope_, k_ - peak_);
+      k_ += raised.frames;
+      if (raised.stopped) {
+        ramping_ = false;
+        return kDone;
+      }
+    }
+    if (k_ >= n_) ramping_ = false;
+    return kDone;
+  }
+
+  ConversionContext& ctx_;
+  Envelopes env_;
+  const double slope_;
+  const std::int64_t n_;
+  const std::int64_t reach_;
+  std::int64_t i_ = 0;      // the frame the main loop examines next
+  bool ramping_ = false;    // a forward ramp waits for more of the input
+  std::int64_t peak_ = 0;   // its maximum
+  double h_ = 0.0;          // and that maximum's value
+  std::int64_t k_ = 0;      // the next frame it looks at
+};
+
 }  // namespace
 
+std::unique_ptr<SweepStage> MakeSpreadStage(double slope, ConversionContext& ctx) {
+  return std::make_unique<SpreadStage>(ctx, slope);
+}
+
 int SpreadEnvelope(double slope, ConversionContext& ctx) {
-  const std::int64_t n = FrameCount(ctx);
-  Envelopes env(ctx);
-  ctx.store.InvalidateWindows();
-  std::int64_t nextPoll = 0;
-  for (std::int64_t i = 0; i < n;) {
-    if (env.Reach(i) != kDone) return kFailed;
-    if (i >= 2 && i - 1 >= env.Start()) {
-      // Stay off the edge frames and one frame short of the window's end.
-      const std::int64_t limit = std::min({n - 2, env.End() - 1, nextPoll});
-      i = CopyPlainFrames(env, i, limit);
-    }
-    std::int64_t next = 0;
-    if (i < n && Step(env, i, n, slope, next) != kDone) return kFailed;
-    i = std::max(i, next);
-    if (i >= nextPoll) {
-      ctx.ReportProgress(static_cast<double>(i));
-      if (ctx.CheckAbort()) return kFailed;
-      nextPoll = i + kPassBlockFrames;
-    }
-  }
-  ctx.AddProgress(static_cast<double>(n));
-  return MoveResult(ctx, env, n);
+  const std::unique_ptr<SweepStage> spread = MakeSpreadStage(slope, ctx);
+  Sweep sweep(ctx);
+  sweep.Add(*spread);
+  return sweep.Run();
 }
 
 }  // namespace tarvel

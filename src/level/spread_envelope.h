@@ -2,7 +2,10 @@
 // The envelope pass: the frame envelope becomes an envelope that falls away
 // linearly, `slope` units per frame, on both sides of every local maximum.
 
+#include <memory>
+
 #include "level/conversion_context.h"
+#include "level/sweep.h"
 
 namespace tarvel {
 
@@ -12,5 +15,11 @@ namespace tarvel {
 // reaches them. kFailed: window failure (status text set) or abort
 // ("強制中断"); the frame envelope is then unchanged or partly rewritten.
 int SpreadEnvelope(double slope, ConversionContext& ctx);
+
+// The same as one serial stage of a sweep, reading the frame envelope its
+// input has finished. In memory it spreads in place; file-backed it builds
+// the result in the scratch envelope and moves it when done. What it has
+// finished, a later stage of the sweep may read (and overwrite).
+std::unique_ptr<SweepStage> MakeSpreadStage(double slope, ConversionContext& ctx);
 
 }  // namespace tarvel

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "level/pass_blocks.h"
+#include "level/sweep.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -83,22 +84,40 @@ void WorkingToRawPieces(const float* working, std::int16_t* raw, std::int64_t n)
   }
 }
 
-// Both channels per block: the result is the same as one sweep per channel,
-// and the progress percent moves through the same range.
-template <typename Convert>
-int Sweep(ConversionContext& ctx, Convert convert) {
-  const std::int64_t frames = FrameCount(ctx);
-  const int channels = ctx.store.channels;
-  ctx.store.InvalidateWindows();
-  for (std::int64_t f = 0, end = 0; f < frames; f = end) {
-    if (ctx.CheckAbort()) return kFailed;
-    if (MapBlock(ctx, kAreas, f, frames, end) != kDone) return kFailed;
-    convert(ctx.store.RawFramesAt(f), ctx.store.WorkingCopyAt(f), end - f, channels);
-    ctx.ReportProgress(static_cast<double>(end - 1) * channels);
+// Both channels per block, in frame order: in memory the raw frames share
+// the working copy's block, so a block may only be converted once every
+// block before it is. The result is the same as one sweep per channel.
+class ConvertStage final : public SweepStage {
+ public:
+  using Convert = void (*)(std::int16_t* raw, float* working, std::int64_t n, int channels);
+
+  ConvertStage(ConversionContext& ctx, Convert convert, const char* name)
+      : SweepStage(Kind::Serial, kAreas, name), ctx_(ctx), convert_(convert) {
+    units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
   }
-  ctx.AddProgress(static_cast<double>(frames) * channels);
-  EndPass(ctx, kAreas);
-  return kDone;
+
+  int Advance(std::int64_t ready, std::int64_t limit) override {
+    for (std::int64_t end = 0; position_ < std::min(ready, limit); position_ = end) {
+      if (MapBlock(ctx_, kAreas, position_, std::min(ready, limit), end) != kDone) return kFailed;
+      convert_(ctx_.store.RawFramesAt(position_), ctx_.store.WorkingCopyAt(position_), end - position_,
+               ctx_.store.channels);
+    }
+    return kDone;
+  }
+  std::int64_t Reached() const override { return position_; }
+
+ private:
+  ConversionContext& ctx_;
+  Convert convert_;
+  std::int64_t position_ = 0;
+};
+
+void ToFloats(std::int16_t* raw, float* working, std::int64_t n, int channels) {
+  channels == 1 ? RawToWorkingPieces<1>(raw, working, n) : RawToWorkingPieces<2>(raw, working, n);
+}
+
+void ToSamples(std::int16_t* raw, float* working, std::int64_t n, int channels) {
+  channels == 1 ? WorkingToRawPieces<1>(working, raw, n) : WorkingToRawPieces<2>(working, raw, n);
 }
 
 }  // namespace
@@ -110,17 +129,23 @@ std::int16_t SampleFromWorking(float x) {
   return static_cast<std::int16_t>(x);
 }
 
+std::unique_ptr<SweepStage> MakeToWorkingStage(ConversionContext& ctx) {
+  return std::make_unique<ConvertStage>(ctx, ToFloats, "to floats");
+}
+
 int ToWorkingCopy(ConversionContext& ctx) {
-  return Sweep(ctx, [](std::int16_t* raw, float* working, std::int64_t n, int channels) {
-    channels == 1 ? RawToWorkingPieces<1>(raw, working, n) : RawToWorkingPieces<2>(raw, working, n);
-  });
+  const std::unique_ptr<SweepStage> stage = MakeToWorkingStage(ctx);
+  Sweep sweep(ctx);
+  sweep.Add(*stage);
+  return sweep.Run();
 }
 
 int FromWorkingCopy(ConversionContext& ctx) {
   ctx.store.PlaceRawFramesAtFront();
-  const int code = Sweep(ctx, [](std::int16_t* raw, float* working, std::int64_t n, int channels) {
-    channels == 1 ? WorkingToRawPieces<1>(working, raw, n) : WorkingToRawPieces<2>(working, raw, n);
-  });
+  ConvertStage stage(ctx, ToSamples, "from floats");
+  Sweep sweep(ctx);
+  sweep.Add(stage);
+  const int code = sweep.Run();
   if (code == kDone) ctx.store.MovePartialFrameToFront();
   return code;
 }

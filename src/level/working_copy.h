@@ -3,14 +3,19 @@
 // measurement, written back after the last pass.
 
 #include <cstdint>
+#include <memory>
 
 #include "level/conversion_context.h"
+#include "level/sweep.h"
 
 namespace tarvel {
 
 // Slot c of every frame = the 16-bit sample of channel c, exactly.
 // kFailed: window failure (status text set) or abort ("強制中断").
 int ToWorkingCopy(ConversionContext& ctx);
+// The same as a serial stage of a sweep (frame order: in memory the raw
+// frames lie in the working copy's block).
+std::unique_ptr<SweepStage> MakeToWorkingStage(ConversionContext& ctx);
 
 // Every 16-bit sample = its slot truncated toward zero and clamped to
 // ±32767 (−32768 is never written; NaN becomes 0); the bytes of a partial

@@ -10,11 +10,12 @@
 namespace tarvel::testing {
 
 Outcome Convert(const std::vector<std::int16_t>& samples, int channels, double targetDb, Backing backing,
-                ConversionOptions options) {
+                ConversionOptions options, int cores) {
   const auto frames = static_cast<std::int64_t>(samples.size() / channels);
   StoreFixture fx(channels, frames, backing);
   testing::WriteRaw(fx.store, samples);
   fx.ctx.options = options;
+  if (cores > 1) fx.ctx.cores = std::make_shared<CoreBudget>(cores);
   fx.state.conversionRunning = true;
   ConversionJob job{targetDb};
   Outcome out;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <tuple>
 
 #include "dsp/gain_shape.h"
 #include "level/fixed_text.h"
@@ -123,13 +124,55 @@ INSTANTIATE_TEST_SUITE_P(
                       Material{"Empty", 1, 0, 0.5, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Helper threads take blocks in whatever order they come: the bytes, texts,
+// graphs and progress must not change by one bit. Every kind of pass runs
+// (repair, tone filter, limiter), over files of many sweep blocks.
+TEST(LevelConvert, HelperThreadsChangeNothing) {
+  struct Case {
+    const char* name;
+    int channels;
+    double loudness;
+    bool clipped;
+    bool limiter;
+  };
+  const Case cases[] = {{"ClippedStereo", 2, 1.0, true, false},
+                        {"QuietStereoLimited", 2, 0.05, false, true},
+                        {"ClippedMono", 1, 0.9, true, true},
+                        {"LoudStereo", 2, 0.7, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto samples = testing::MusicLike(c.channels, 44100 * 14 + 123, 17, c.loudness, c.clipped);
+    ConversionOptions options;
+    options.limiterOn = c.limiter;
+    const Outcome alone = Convert(samples, c.channels, 89.0, Backing::Memory, options);
+    ASSERT_EQ(alone.code, kDone);
+    for (int cores : {2, 3}) {
+      const Outcome helped = Convert(samples, c.channels, 89.0, Backing::Memory, options, cores);
+      ASSERT_EQ(helped.code, kDone);
+      EXPECT_EQ(helped.raw, alone.raw) << cores;
+      EXPECT_EQ(helped.unitsDone, alone.unitsDone) << cores;
+      const ConversionResult& a = alone.result;
+      const ConversionResult& h = helped.result;
+      EXPECT_EQ(std::tie(h.inputLevel, h.outputLevel, h.distortion, h.repair, h.lowGain, h.highGain),
+                std::tie(a.inputLevel, a.outputLevel, a.distortion, a.repair, a.lowGain, a.highGain))
+          << cores;
+      EXPECT_EQ(h.display.beforeMax, a.display.beforeMax) << cores;
+      EXPECT_EQ(h.display.beforeMin, a.display.beforeMin) << cores;
+      EXPECT_EQ(h.display.afterMax, a.display.afterMax) << cores;
+      EXPECT_EQ(h.display.afterMin, a.display.afterMin) << cores;
+    }
+  }
+}
+
 // Abort at different points of the conversion: each pass must stop with the
-// abort text, and the driver must release the store and leave the graphs.
+// abort text, and the driver must release the store and leave the graphs;
+// with helper threads too.
 TEST(LevelConvert, AbortFromAnyPassReleasesTheStore) {
   const std::int64_t n = 44100 * 20;
   const auto samples = testing::MusicLike(2, n, 8, 0.4, true);
-  for (int percent : {0, 3, 10, 25, 40}) {
+  for (int percent : {0, 3, 10, 25, 40, 60}) {
     StoreFixture fx(2, n, Backing::Memory);
+    if (percent % 2 == 0) fx.ctx.cores = std::make_shared<CoreBudget>(2);
     testing::WriteRaw(fx.store, samples);
     fx.result.display.afterMax.fill(42);
     fx.state.conversionRunning = true;

@@ -1,0 +1,273 @@
+#include "level/sweep.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "jobs/core_budget.h"
+
+namespace tarvel {
+int SweepStage::RunBlock(std::int64_t, std::int64_t, int) { return kDone; }
+int SweepStage::Advance(std::int64_t, std::int64_t) { return kDone; }
+
+SweepStage& Sweep::Add(SweepStage& stage, SweepStage* input) {
+  int from = -1;
+  for (std::size_t k = 0; k < entries_.size(); ++k) {
+    if (entries_[k].stage == input) from = static_cast<int>(k);
+  }
+  // An input that was never added would let the stage read everything at once.
+  assert(input == nullptr || from >= 0);
+  entries_.push_back({&stage, from});
+  return stage;
+}
+
+int Sweep::Run() {
+  ctx_.store.InvalidateWindows();
+  const int code =
+      ctx_.store.Mode() == StoreMode::InMemory ? RunBlockwise() : RunOneAfterAnother();
+  if (code != kDone) return kFailed;
+  double units = 0.0;
+  for (const Entry& e : entries_) units += e.stage->units;
+  if (units > 0.0) ctx_.AddProgress(units);
+  return kDone;
+}
+
+// File-backed: each stage over the whole file, block by block, then the next.
+int Sweep::RunOneAfterAnother() {
+  const std::int64_t frames = FrameCount(ctx_);
+  double before = 0.0;  // units of the stages already done
+  for (const Entry& e : entries_) {
+    SweepStage& stage = *e.stage;
+    stage.Prepare(1);
+    ctx_.store.InvalidateWindows();
+    const auto report = [&](std::int64_t reached) {
+      const double share = frames > 0 ? static_cast<double>(reached) / static_cast<double>(frames) : 1.0;
+      ctx_.ReportProgress(before + stage.units * share);
+    };
+    if (stage.Serial()) {
+      while (stage.Reached() < frames || stage.Finished() < frames) {
+        if (ctx_.CheckAbort()) return kFailed;
+        const std::int64_t reached = stage.Reached();
+        if (stage.Advance(frames, std::min(frames, reached + kSweepBlockFrames)) != kDone) return kFailed;
+        report(stage.Reached());
+      }
+    } else {
+      for (std::int64_t f = 0, end = 0; f < frames; f = end) {
+        if (ctx_.CheckAbort()) return kFailed;
+        if (MapBlock(ctx_, stage.areas, f, std::min(frames, f + kSweepBlockFrames), end) != kDone) return kFailed;
+        if (stage.RunBlock(f, end, 0) != kDone) return kFailed;
+        report(end);
+      }
+    }
+    if (stage.Finish() != kDone) return kFailed;
+    EndPass(ctx_, stage.areas);
+    before += stage.units;
+  }
+  return kDone;
+}
+
+namespace {
+
+// Hands out the blocks of a memory sweep to the threads that run it: each
+// thread takes the latest stage that has work (so blocks leave the
+// pipeline soon after entering it), runs it without the lock, and records
+// how far the stage got.
+class BlockScheduler {
+ public:
+  struct Link {
+    SweepStage* stage;
+    int input;
+  };
+
+  BlockScheduler(ConversionContext& ctx, std::vector<Link> links, std::int64_t frames)
+      : ctx_(ctx), links_(std::move(links)), frames_(frames), blocks_((frames + kSweepBlockFrames - 1) / kSweepBlockFrames),
+        tracks_(links_.size()) {
+    for (std::size_t s = 0; s < links_.size(); ++s) {
+      if (links_[s].input >= 0) tracks_[static_cast<std::size_t>(links_[s].input)].readers.push_back(static_cast<int>(s));
+      if (!links_[s].stage->Serial()) tracks_[s].done.assign(static_cast<std::size_t>(blocks_), 0);
+      Settle(static_cast<int>(s));
+    }
+  }
+
+  void Work(int worker) {
+    std::unique_lock lock(mutex_);
+    while (!failed_ && complete_ < links_.size()) {
+      Task task;
+      if (!FindTask(task)) {
+        ++waiting_;
+        wake_.wait(lock);
+        --waiting_;
+        continue;
+      }
+      lock.unlock();
+      const Clock::time_point start = timed_ ? Clock::now() : Clock::time_point{};
+      const int code = ctx_.CheckAbort() ? kFailed : RunTask(task, worker);
+      const Clock::time_point end = timed_ ? Clock::now() : Clock::time_point{};
+      lock.lock();
+      if (timed_) tracks_[static_cast<std::size_t>(task.stage)].seconds += std::chrono::duration<double>(end - start).count();
+      Record(task, code);
+      if (waiting_ > 0) wake_.notify_all();
+    }
+    if (waiting_ > 0) wake_.notify_all();
+  }
+
+  bool Failed() const { return failed_; }
+
+  // Seconds the threads spent in each stage, for benchmark profiles.
+  void AddBusyTimes(PassTimes& times) const {
+    for (std::size_t s = 0; s < links_.size(); ++s) times.AddStage(links_[s].stage->name, tracks_[s].seconds);
+  }
+
+ private:
+  struct Track {
+    std::vector<int> readers;
+    // Parallel stages: the next block to hand out, which blocks are done,
+    // and how many from the first on.
+    std::int64_t next = 0;
+    std::vector<char> done;
+    std::int64_t doneBlocks = 0;
+    // Serial stages.
+    bool busy = false;
+    bool idle = false;  // the last call got nowhere with these bounds
+    std::int64_t lastReady = -1;
+    std::int64_t lastLimit = -1;
+    std::int64_t reached = 0;
+    std::int64_t finished = 0;
+    bool complete = false;
+    double seconds = 0.0;  // spent in the stage, when timed
+  };
+  struct Task {
+    int stage = -1;
+    std::int64_t first = 0;  // parallel: the block; serial: the bounds
+    std::int64_t end = 0;
+  };
+
+  SweepStage& StageOf(int s) { return *links_[static_cast<std::size_t>(s)].stage; }
+  Track& TrackOf(int s) { return tracks_[static_cast<std::size_t>(s)]; }
+
+  std::int64_t Ready(int s) {
+    const int input = links_[static_cast<std::size_t>(s)].input;
+    return input < 0 ? frames_ : TrackOf(input).finished;
+  }
+
+  // No stage runs more than kSweepBlocksAhead blocks ahead of its readers.
+  std::int64_t Limit(int s) {
+    std::int64_t limit = frames_;
+    for (int r : TrackOf(s).readers) limit = std::min(limit, TrackOf(r).reached + kSweepBlocksAhead * kSweepBlockFrames);
+    return limit;
+  }
+
+  bool FindTask(Task& task) {
+    for (int s = static_cast<int>(links_.size()) - 1; s >= 0; --s) {
+      Track& t = TrackOf(s);
+      if (t.complete || t.busy) continue;
+      const std::int64_t limit = Limit(s);
+      if (StageOf(s).Serial()) {
+        const std::int64_t ready = Ready(s);
+        const std::int64_t bound = std::min(limit, t.reached + kSweepBlockFrames);
+        if (t.idle && ready == t.lastReady && bound == t.lastLimit) continue;
+        t.busy = true;
+        t.lastReady = ready;
+        t.lastLimit = bound;
+        task = {s, ready, bound};
+        return true;
+      }
+      if (t.next >= blocks_) continue;
+      const std::int64_t first = t.next * kSweepBlockFrames;
+      const std::int64_t end = std::min(frames_, first + kSweepBlockFrames);
+      if (Ready(s) < end || first >= limit) continue;
+      ++t.next;
+      task = {s, first, end};
+      return true;
+    }
+    return false;
+  }
+
+  int RunTask(const Task& task, int worker) {
+    SweepStage& stage = StageOf(task.stage);
+    if (stage.Serial()) return stage.Advance(task.first, task.end);
+    return stage.RunBlock(task.first, task.end, worker);
+  }
+
+  void Record(const Task& task, int code) {
+    if (code != kDone) failed_ = true;
+    Track& t = TrackOf(task.stage);
+    if (StageOf(task.stage).Serial()) {
+      t.busy = false;
+      const std::int64_t reached = t.reached;
+      const std::int64_t finished = t.finished;
+      Settle(task.stage);
+      t.idle = t.reached == reached && t.finished == finished;
+    } else {
+      t.done[static_cast<std::size_t>(task.first / kSweepBlockFrames)] = 1;
+      while (t.doneBlocks < blocks_ && t.done[static_cast<std::size_t>(t.doneBlocks)] != 0) ++t.doneBlocks;
+      Settle(task.stage);
+    }
+    ctx_.ReportProgress(Position());
+  }
+
+  // Takes in how far stage s has got, and whether it is complete.
+  void Settle(int s) {
+    Track& t = TrackOf(s);
+    if (StageOf(s).Serial()) {
+      t.reached = StageOf(s).Reached();
+      t.finished = StageOf(s).Finished();
+    } else {
+      t.reached = t.finished = std::min(frames_, t.doneBlocks * kSweepBlockFrames);
+    }
+    if (!t.complete && t.reached >= frames_ && t.finished >= frames_) {
+      t.complete = true;
+      ++complete_;
+    }
+  }
+
+  // Progress units done so far, by how far each stage has got.
+  double Position() {
+    double position = 0.0;
+    for (std::size_t s = 0; s < links_.size(); ++s) {
+      const double share = frames_ > 0 ? static_cast<double>(tracks_[s].reached) / static_cast<double>(frames_) : 1.0;
+      position += links_[s].stage->units * share;
+    }
+    return position;
+  }
+
+  using Clock = std::chrono::steady_clock;
+
+  ConversionContext& ctx_;
+  const bool timed_ = ctx_.passTimes != nullptr;
+  std::vector<Link> links_;
+  const std::int64_t frames_;
+  const std::int64_t blocks_;
+  std::vector<Track> tracks_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::size_t complete_ = 0;
+  int waiting_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int Sweep::RunBlockwise() {
+  const std::int64_t frames = FrameCount(ctx_);
+  CoreBudget* budget = ctx_.cores.get();
+  const int helpers = budget != nullptr && frames > kSweepBlockFrames ? budget->Borrow(budget->Cores() - 1) : 0;
+  std::vector<BlockScheduler::Link> links;
+  for (const Entry& e : entries_) {
+    e.stage->Prepare(helpers + 1);
+    links.push_back({e.stage, e.input});
+  }
+  BlockScheduler scheduler(ctx_, std::move(links), frames);
+  RunWithHelpers(helpers, [&](int worker) { scheduler.Work(worker); });
+  if (budget != nullptr) budget->Return(helpers);
+  if (scheduler.Failed()) return kFailed;
+  if (ctx_.passTimes != nullptr) scheduler.AddBusyTimes(*ctx_.passTimes);
+  for (const Entry& e : entries_) {
+    if (e.stage->Finish() != kDone) return kFailed;
+  }
+  return kDone;
+}
+
+}  // namespace tarvel
