@@ -20,7 +20,7 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
     ~Release() { cores.Release(); }
   } release{cores};
   lane.state.progressPercent.store(0);
-  if (RunOpenWaveFile(input, lane.state, lane.store, pump) != kDone) {
+  if (RunOpenWaveFile(input, lane.state, lane.store, pump, &cores) != kDone) {
     outcome.status = lane.state.status.Get();
     lane.store.ReleaseStore();
     return outcome;

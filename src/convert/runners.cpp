@@ -7,8 +7,9 @@
 namespace tarvel {
 
 std::int32_t RunOpenWaveFile(const std::filesystem::path& path, JobState& state,
-                             SampleStore& store, Pump& pump) {
+                             SampleStore& store, Pump& pump, CoreBudget* cores) {
   FileJob job{path};
+  job.cores = cores;
   RunWorker(state.fileJobRunning, state.fileJobThread, pump,
             [&] { OpenWaveFile(job, state, store); });
   return job.result;

@@ -11,8 +11,9 @@
 
 namespace tarvel {
 
+// `cores`: the run's cores, of which the reader may borrow helpers.
 std::int32_t RunOpenWaveFile(const std::filesystem::path& path, JobState& state,
-                             SampleStore& store, Pump& pump);
+                             SampleStore& store, Pump& pump, CoreBudget* cores = nullptr);
 std::int32_t RunSaveWaveFile(const std::filesystem::path& path, JobState& state,
                              SampleStore& store, Pump& pump);
 std::uint8_t RunLevelConvert(double targetDb, ConversionContext& context, Pump& pump);

@@ -177,7 +177,7 @@ class BlockScheduler {
       if (t.next >= blocks_) continue;
       const std::int64_t first = t.next * kSweepBlockFrames;
       const std::int64_t end = std::min(frames_, first + kSweepBlockFrames);
-      if (Ready(s) < end || first >= limit) continue;
+      if (Ready(s) < end || first >= limit || StageOf(s).NeedsOwn(first, end) > t.finished) continue;
       ++t.next;
       task = {s, first, end};
       return true;

@@ -47,6 +47,14 @@ class SweepStage {
   // Parallel stages: frames [first, end) of one block, mapped; `worker`
   // tells the calling thread (0 .. workers − 1) for state of its own.
   virtual int RunBlock(std::int64_t first, std::int64_t end, int worker);
+  // Parallel stages: how many frames from the first on this stage must have
+  // finished before block [first, end) may start (at most `first`), for a
+  // stage that writes in place over what earlier blocks read.
+  virtual std::int64_t NeedsOwn(std::int64_t first, std::int64_t end) const {
+    static_cast<void>(first);
+    static_cast<void>(end);
+    return 0;
+  }
   // Serial stages: go on from where the stage stopped, reading no frame of
   // the input at or past `ready` and starting no new work at or past
   // `limit`. Reached() and Finished() tell how far it got.

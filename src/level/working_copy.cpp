@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "level/pass_blocks.h"
 #include "level/sweep.h"
@@ -84,32 +85,43 @@ void WorkingToRawPieces(const float* working, std::int16_t* raw, std::int64_t n)
   }
 }
 
-// Both channels per block, in frame order: in memory the raw frames share
-// the working copy's block, so a block may only be converted once every
-// block before it is. The result is the same as one sweep per channel.
+// Both channels per block: the result is the same as one sweep per channel.
+// Any block on any thread, except that in memory the raw frames share the
+// working copy's block: a block then waits until every earlier block whose
+// samples it writes over has been converted. Within a block, frames go in
+// order, each read before anything is written over it.
 class ConvertStage final : public SweepStage {
  public:
   using Convert = void (*)(std::int16_t* raw, float* working, std::int64_t n, int channels);
 
-  ConvertStage(ConversionContext& ctx, Convert convert, const char* name)
-      : SweepStage(Kind::Serial, kAreas, name), ctx_(ctx), convert_(convert) {
+  ConvertStage(ConversionContext& ctx, Convert convert, bool toFloats, const char* name)
+      : SweepStage(Kind::Parallel, kAreas, name), ctx_(ctx), convert_(convert), toFloats_(toFloats) {
     units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
   }
 
-  int Advance(std::int64_t ready, std::int64_t limit) override {
-    for (std::int64_t end = 0; position_ < std::min(ready, limit); position_ = end) {
-      if (MapBlock(ctx_, kAreas, position_, std::min(ready, limit), end) != kDone) return kFailed;
-      convert_(ctx_.store.RawFramesAt(position_), ctx_.store.WorkingCopyAt(position_), end - position_,
-               ctx_.store.channels);
-    }
+  void Prepare(int) override { rawOffset_ = ctx_.store.RawOffsetInWorkingCopy(); }
+
+  int RunBlock(std::int64_t first, std::int64_t end, int) override {
+    convert_(ctx_.store.RawFramesAt(first), ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.channels);
     return kDone;
   }
-  std::int64_t Reached() const override { return position_; }
+
+  std::int64_t NeedsOwn(std::int64_t first, std::int64_t end) const override {
+    if (!rawOffset_) return 0;
+    const auto raw = static_cast<std::int64_t>(*rawOffset_);
+    const std::int64_t stride = 2 * ctx_.store.channels;
+    // Bytes below the end of what the block writes, and the frames of the
+    // other kind that lie there.
+    const std::int64_t written = toFloats_ ? 8 * end : raw + stride * end;
+    const std::int64_t below = toFloats_ ? (written - raw + stride - 1) / stride : (written + 7) / 8;
+    return std::clamp<std::int64_t>(below, 0, first);
+  }
 
  private:
   ConversionContext& ctx_;
   Convert convert_;
-  std::int64_t position_ = 0;
+  const bool toFloats_;
+  std::optional<std::uint64_t> rawOffset_;
 };
 
 void ToFloats(std::int16_t* raw, float* working, std::int64_t n, int channels) {
@@ -130,7 +142,7 @@ std::int16_t SampleFromWorking(float x) {
 }
 
 std::unique_ptr<SweepStage> MakeToWorkingStage(ConversionContext& ctx) {
-  return std::make_unique<ConvertStage>(ctx, ToFloats, "to floats");
+  return std::make_unique<ConvertStage>(ctx, ToFloats, true, "to floats");
 }
 
 int ToWorkingCopy(ConversionContext& ctx) {
@@ -142,7 +154,7 @@ int ToWorkingCopy(ConversionContext& ctx) {
 
 int FromWorkingCopy(ConversionContext& ctx) {
   ctx.store.PlaceRawFramesAtFront();
-  ConvertStage stage(ctx, ToSamples, "from floats");
+  ConvertStage stage(ctx, ToSamples, false, "from floats");
   Sweep sweep(ctx);
   sweep.Add(stage);
   const int code = sweep.Run();

@@ -13,8 +13,7 @@ namespace tarvel {
 // Slot c of every frame = the 16-bit sample of channel c, exactly.
 // kFailed: window failure (status text set) or abort ("強制中断").
 int ToWorkingCopy(ConversionContext& ctx);
-// The same as a serial stage of a sweep (frame order: in memory the raw
-// frames lie in the working copy's block).
+// The same as a stage of a sweep.
 std::unique_ptr<SweepStage> MakeToWorkingStage(ConversionContext& ctx);
 
 // Every 16-bit sample = its slot truncated toward zero and clamped to

@@ -35,17 +35,22 @@ bool FileSource::Close() {
 }
 
 std::uint64_t FileSource::Read(void* into, std::uint64_t n) {
+  const std::uint64_t done = ReadAt(position_, into, n);
+  position_ += done;
+  return done;
+}
+
+std::uint64_t FileSource::ReadAt(std::uint64_t offset, void* into, std::uint64_t n) const {
   if (fd_ < 0) return 0;
   auto* out = static_cast<std::uint8_t*>(into);
   std::uint64_t done = 0;
   while (done < n) {
     // One call moves at most about 2 GiB on Linux; ask for 1 GiB at a time.
     const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 1u << 30));
-    const ssize_t got = ::pread(fd_, out + done, ask, static_cast<off_t>(position_));
+    const ssize_t got = ::pread(fd_, out + done, ask, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<std::uint64_t>(got);
-    position_ += static_cast<std::uint64_t>(got);
   }
   return done;
 }

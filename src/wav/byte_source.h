@@ -33,6 +33,9 @@ class FileSource final : public ByteSource {
   bool Close();
 
   std::uint64_t Read(void* into, std::uint64_t n) override;
+  // Reads up to `n` bytes at `offset` without moving the position; safe to
+  // call from several threads at once.
+  std::uint64_t ReadAt(std::uint64_t offset, void* into, std::uint64_t n) const;
   void Seek(std::uint64_t position) override { position_ = position; }
   std::uint64_t Position() const override { return position_; }
   std::uint64_t Size() const override { return size_; }

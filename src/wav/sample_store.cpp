@@ -354,6 +354,12 @@ std::int64_t SampleStore::CoveredEnd() const {
   return mode_ == StoreMode::InMemory ? static_cast<std::int64_t>(frameCount) + 1 : coveredEnd_;
 }
 
+std::optional<std::uint64_t> SampleStore::RawOffsetInWorkingCopy() const {
+  const Areas& a = *areas_;
+  if (mode_ != StoreMode::InMemory || a.raw.view == nullptr) return std::nullopt;
+  return static_cast<std::uint64_t>(a.raw.view - a.workingCopy.view);
+}
+
 std::uint8_t* SampleStore::RawBytes() {
   return mode_ == StoreMode::InMemory ? areas_->raw.view : nullptr;
 }

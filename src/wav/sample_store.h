@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "jobs/job_state.h"
 #include "wav/wave_format.h"
@@ -138,6 +139,10 @@ class SampleStore {
 
   // Memory mode: the raw frames (dataSize bytes), where they are now.
   std::uint8_t* RawBytes();
+  // Memory mode: where the raw frames begin in the working copy's block,
+  // in bytes (tail or head, see above); file-backed they have a file of
+  // their own and nothing is returned.
+  std::optional<std::uint64_t> RawOffsetInWorkingCopy() const;
   // File-backed mode: a read-write view of the raw frames at a byte offset,
   // held in the raw-frame slot so ReleaseStore unmaps it on failure.
   // Returns nullptr when the view cannot be mapped.

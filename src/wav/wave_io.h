@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "jobs/core_budget.h"
 #include "jobs/job_state.h"
 #include "wav/sample_store.h"
 
@@ -14,6 +15,8 @@ namespace tarvel {
 struct FileJob {
   std::filesystem::path path;
   std::int32_t result = kFailed;
+  // Cores the job may borrow for helper threads (none: it runs alone).
+  CoreBudget* cores = nullptr;
 };
 
 // Reads a 16-bit 44.1 kHz PCM WAV file (1 or 2 channels) into the store.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "wav/byte_source.h"
 #include "wav/riff_chunks.h"
@@ -42,9 +43,29 @@ int ReadFormat(FileSource& file, const ChunkHeader& riff, JobState& state, Sampl
   return kDone;
 }
 
-int FillRawFrames(FileSource& file, JobState& state, SampleStore& store) {
+// Memory mode: the data in pieces, on this thread and on helpers the run
+// lends. Most of a read's time is the first touch of the store's fresh
+// pages, which the threads take in parallel.
+bool ReadInPieces(const FileSource& file, std::uint64_t offset, std::uint8_t* into, std::uint64_t bytes,
+                  CoreBudget* cores) {
+  constexpr std::uint64_t kPiece = 8u << 20;
+  const std::uint64_t pieces = (bytes + kPiece - 1) / kPiece;
+  const int helpers = cores != nullptr && pieces > 1 ? cores->Borrow(cores->Cores() - 1) : 0;
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<bool> failed{false};
+  RunWithHelpers(helpers, [&](int) {
+    for (std::uint64_t k = next++; k < pieces && !failed; k = next++) {
+      const std::uint64_t length = std::min(kPiece, bytes - k * kPiece);
+      if (file.ReadAt(offset + k * kPiece, into + k * kPiece, length) != length) failed = true;
+    }
+  });
+  if (cores != nullptr) cores->Return(helpers);
+  return !failed;
+}
+
+int FillRawFrames(FileSource& file, JobState& state, SampleStore& store, CoreBudget* cores) {
   if (store.Mode() == StoreMode::InMemory) {
-    if (file.Read(store.RawBytes(), store.dataSize) != store.dataSize) {
+    if (!ReadInPieces(file, file.Position(), store.RawBytes(), store.dataSize, cores)) {
       return Fail(state, "データサイズ異常");
     }
     return kDone;
@@ -59,7 +80,7 @@ int FillRawFrames(FileSource& file, JobState& state, SampleStore& store) {
   return kDone;
 }
 
-int ReadWave(const std::filesystem::path& path, JobState& state, SampleStore& store) {
+int ReadWave(const std::filesystem::path& path, JobState& state, SampleStore& store, CoreBudget* cores) {
   if (path.empty()) return Fail(state, "ファイルパス不正");
   state.activity.Set(kReading);
   store.dataSize = 0;
@@ -83,7 +104,7 @@ int ReadWave(const std::filesystem::path& path, JobState& state, SampleStore& st
   store.frameCount = store.dataSize / (store.channels * store.format.bitsPerSample / 8u);
 
   if (store.AllocateStore(state) != kDone) return kFailed;
-  if (FillRawFrames(file, state, store) != kDone) {
+  if (FillRawFrames(file, state, store, cores) != kDone) {
     store.ReleaseStore();
     return kFailed;
   }
@@ -98,7 +119,7 @@ int ReadWave(const std::filesystem::path& path, JobState& state, SampleStore& st
 
 int OpenWaveFile(FileJob& job, JobState& state, SampleStore& store) {
   job.result = kDone;
-  const int code = ReadWave(job.path, state, store);
+  const int code = ReadWave(job.path, state, store, job.cores);
   job.result = code;
   state.fileJobRunning.store(false, std::memory_order_release);
   return code;

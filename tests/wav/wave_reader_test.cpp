@@ -30,10 +30,11 @@ class WaveReader : public ::testing::Test {
     WriteFileBytes(dir / name, bytes);
     return dir / name;
   }
-  int Read(const std::filesystem::path& path, std::uint64_t budget = kLarge) {
+  int Read(const std::filesystem::path& path, std::uint64_t budget = kLarge, CoreBudget* cores = nullptr) {
     store.SetSettings({dir.path(), budget});
     state.fileJobRunning = true;
     FileJob job{path};
+    job.cores = cores;
     const int code = OpenWaveFile(job, state, store);
     EXPECT_EQ(job.result, code);
     EXPECT_FALSE(state.fileJobRunning.load());
@@ -181,6 +182,18 @@ TEST_F(WaveReader, FileBackedModeCopiesSeveralPiecesExactly) {
   EXPECT_EQ(RawFrames(), samples);
   EXPECT_EQ(ReadBytesAt(dir / kTempRawFrames, kRawPieceBytes, 16),
             Bytes(samples.begin() + kRawPieceBytes, samples.begin() + kRawPieceBytes + 16));
+}
+
+// In memory, helpers read pieces of 8 MiB side by side: every byte must
+// land where one thread would have put it, the odd piece at the end too.
+TEST_F(WaveReader, HelpersReadTheDataInPiecesExactly) {
+  const Bytes samples = SampleBytes(3 * (8u << 20) + 10);
+  const auto path = Put(Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("data", samples)})));
+  CoreBudget cores(3);
+  ASSERT_EQ(Read(path, kLarge, &cores), kDone) << state.status.Get();
+  ASSERT_EQ(store.Mode(), StoreMode::InMemory);
+  EXPECT_EQ(RawFrames(), samples);
+  EXPECT_EQ(cores.Borrow(3), 3);  // every helper given back
 }
 
 TEST_F(WaveReader, StoreFailuresKeepTheirOwnMessages) {
