@@ -45,6 +45,7 @@ bool ConvertOne(const fs::path& input, const fs::path& output, tarvel::Conversio
   const auto start = Clock::now();
   const std::clock_t cpuStart = std::clock();
   tarvel::FileJob read{input};
+  read.cores = ctx.cores.get();
   auto t = Clock::now();
   auto c = std::clock();
   if (tarvel::OpenWaveFile(read, state, store) != tarvel::kDone) {

@@ -152,10 +152,19 @@ class BlockScheduler {
     return input < 0 ? frames_ : TrackOf(input).finished;
   }
 
-  // No stage runs more than kSweepBlocksAhead blocks ahead of its readers.
+  // No stage runs more than kSweepBlocksAhead blocks ahead of its readers;
+  // one that nobody reads, not ahead of the stages reading what it reads
+  // (it is in the sweep to share their fetch of the blocks). A stage waits
+  // this way only for stages that do not wait for it.
   std::int64_t Limit(int s) {
+    const std::vector<int>& readers = TrackOf(s).readers;
+    const int input = links_[static_cast<std::size_t>(s)].input;
     std::int64_t limit = frames_;
-    for (int r : TrackOf(s).readers) limit = std::min(limit, TrackOf(r).reached + kSweepBlocksAhead * kSweepBlockFrames);
+    for (std::size_t r = 0; r < links_.size(); ++r) {
+      const bool bounds = readers.empty() ? links_[r].input == input && static_cast<int>(r) != s
+                                          : std::find(readers.begin(), readers.end(), static_cast<int>(r)) != readers.end();
+      if (bounds) limit = std::min(limit, tracks_[r].reached + kSweepBlocksAhead * kSweepBlockFrames);
+    }
     return limit;
   }
 
