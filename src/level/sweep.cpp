@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "jobs/core_budget.h"
 
@@ -97,7 +98,9 @@ class BlockScheduler {
       Task task;
       if (!FindTask(task)) {
         ++waiting_;
+        const Clock::time_point start = timed_ ? Clock::now() : Clock::time_point{};
         wake_.wait(lock);
+        if (timed_) waited_ += std::chrono::duration<double>(Clock::now() - start).count();
         --waiting_;
         continue;
       }
@@ -118,6 +121,7 @@ class BlockScheduler {
   // Seconds the threads spent in each stage, for benchmark profiles.
   void AddBusyTimes(PassTimes& times) const {
     for (std::size_t s = 0; s < links_.size(); ++s) times.AddStage(links_[s].stage->name, tracks_[s].seconds);
+    times.AddStage(std::string("(waiting for work) sweep from ") + links_.front().stage->name, waited_);
   }
 
  private:
@@ -254,6 +258,7 @@ class BlockScheduler {
   std::condition_variable wake_;
   std::size_t complete_ = 0;
   int waiting_ = 0;
+  double waited_ = 0.0;  // seconds threads spent waiting, when timed
   bool failed_ = false;
 };
 
