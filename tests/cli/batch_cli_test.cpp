@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -32,10 +33,14 @@ std::string ReadText(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs a program with stdout and stderr in files, the locale fixed and
-// stdin empty. `whileRunning` (if any) gets the child's pid.
-Result RunProgram(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
-                  const std::function<void(pid_t)>& whileRunning = {}) {
+// A program started with stdout and stderr in files of `scratch`, the
+// locale fixed and stdin empty.
+struct Child {
+  pid_t pid = -1;
+  fs::path scratch;
+};
+
+Child StartProgram(const std::string& program, std::vector<std::string> args, const fs::path& scratch) {
   args.insert(args.begin(), program);
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
@@ -51,20 +56,32 @@ Result RunProgram(const std::string& program, std::vector<std::string> args, con
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  Result result;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+  Child child{-1, scratch};
+  if (posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
     ADD_FAILURE() << "cannot start " << program;
-    return result;
+    child.pid = -1;
   }
   posix_spawn_file_actions_destroy(&actions);
-  if (whileRunning) whileRunning(pid);
+  return child;
+}
+
+Result FinishProgram(const Child& child) {
+  Result result;
+  if (child.pid < 0) return result;
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(child.pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadText(outFile);
-  result.err = ReadText(errFile);
+  result.out = ReadText(child.scratch / "stdout.txt");
+  result.err = ReadText(child.scratch / "stderr.txt");
   return result;
+}
+
+// Runs a program to its end; `whileRunning` (if any) gets the child's pid.
+Result RunProgram(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
+                  const std::function<void(pid_t)>& whileRunning = {}) {
+  const Child child = StartProgram(program, std::move(args), scratch);
+  if (whileRunning && child.pid >= 0) whileRunning(child.pid);
+  return FinishProgram(child);
 }
 
 std::vector<std::int16_t> Tone(int seed, double seconds, int channels = 2, double amplitude = 5000) {
@@ -282,6 +299,32 @@ TEST_F(BatchCli, SecondInterruptQuitsAtOnceWithoutTemporaryFiles) {
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(fs::is_empty(temp)) << "temporary files left";
   EXPECT_FALSE(fs::exists(out / "long.wav"));
+}
+
+// Runs writing one output folder at once: each writes its own part
+// files, so every final file is one run's whole output and every row OK.
+TEST_F(BatchCli, RunsIntoOneOutputAtOnceLeaveWholeFiles) {
+  for (int k = 0; k < 8; ++k) WriteWav(in / ("f" + std::to_string(k) + ".wav"), Tone(k, 20.0));
+  const fs::path single = dir / "single";
+  ASSERT_EQ(Batch({in.string(), single.string(), "-q"}).status, 0);
+  const std::vector<std::string> args{in.string(), out.string(), "-q", "-j", "1", "--overwrite", "--yes"};
+  std::vector<Child> runs;
+  for (int k = 0; k < 4; ++k) {
+    const fs::path scratch = dir / ("run" + std::to_string(k));
+    fs::create_directories(scratch);
+    runs.push_back(StartProgram(TARVEL_BATCH_BINARY, args, scratch));
+  }
+  for (const Child& run : runs) {
+    const Result result = FinishProgram(run);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 8u);
+  for (const auto& name : names) {
+    EXPECT_EQ(testing::ReadFileBytes(out / name), testing::ReadFileBytes(single / name)) << name;
+  }
 }
 
 TEST(DemoFolder, GeneratedDemoConvertsCleanly) {
