@@ -41,6 +41,8 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
   }
 
   options_ = options;
+  inputTree_.reset();
+  if (!options_.dryRun) inputTree_.emplace(list_);
   options_.conversion.distortionLimit = check.distortionLimit;
   targetDb_ = check.targetDb;
   for (ConversionLane* lane : lanes_) lane->context.options = options_.conversion;
@@ -88,11 +90,7 @@ bool BatchRun::PrepareRow(int row) {
   convertRow_ = row;
   host_.PumpOne();
 
-  if (!options_.dryRun &&
-      !MakeOutputFolders(list_.outputFolder / PathFromUtf8(cells.cells[kColSubfolder]), [this] { host_.PumpOne(); })) {
-    SettleSkipped(row, kSubfolderFailedText, false);
-    return false;
-  }
+  if (!options_.dryRun && !OutputFolderReady(row, output)) return false;
   if (row > 0) {
     list_.rows[row - 1].nameImage = kImageRest;
     host_.RowChanged(row - 1);
@@ -116,6 +114,19 @@ bool BatchRun::PrepareRow(int row) {
   }
   const std::string& shown = cells.cells[kColResult];
   return shown.empty() || shown == kAbortedText;
+}
+
+bool BatchRun::OutputFolderReady(int row, const std::filesystem::path& output) {
+  if (const auto real = inputTree_->Holds(output.parent_path())) {
+    host_.OutputRefused(output, *real);
+    SettleSkipped(row, kSaveFailedText, true);
+    return false;
+  }
+  if (!MakeOutputFolders(output.parent_path(), [this] { host_.PumpOne(); })) {
+    SettleSkipped(row, kSubfolderFailedText, false);
+    return false;
+  }
+  return true;
 }
 
 void BatchRun::FinishRow(const RowOutcome& outcome) {

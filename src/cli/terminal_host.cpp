@@ -40,6 +40,12 @@ void TerminalHost::ShowMessage(const std::string& text) {
   err_ << text << '\n';
 }
 
+void TerminalHost::OutputRefused(const std::filesystem::path& output, const std::filesystem::path& realFolder) {
+  ClearProgress();
+  err_ << "refused to write " << output.string() << ": its folder resolves to " << realFolder.string()
+       << ", inside the input folder\n";
+}
+
 bool TerminalHost::AskOkCancel(const std::string& text) {
   if (settings_.yes) return true;
   ClearProgress();

@@ -301,6 +301,24 @@ TEST_F(BatchCli, SecondInterruptQuitsAtOnceWithoutTemporaryFiles) {
   EXPECT_FALSE(fs::exists(out / "long.wav"));
 }
 
+TEST_F(BatchCli, OutputLinkedIntoTheInputIsRefusedAndTheInputKept) {
+  WriteWav(in / "a.wav", Tone(0, 3.5));
+  WriteWav(in / "sub" / "b.wav", Tone(1, 3.5));
+  fs::create_directories(out);
+  fs::create_directory_symlink(in / "sub", out / "sub");
+  const auto input = testing::ReadFileBytes(in / "sub" / "b.wav");
+  const Result run = Batch({in.string(), out.string(), "--overwrite", "--yes"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("refused to write " + (out / "sub" / "b.wav").string() + ": its folder resolves to " +
+                         fs::canonical(in / "sub").string() + ", inside the input folder"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("ファイル保存失敗"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2 files: 1 OK, 0 skipped, 1 failed"), std::string::npos) << run.out;
+  EXPECT_EQ(testing::ReadFileBytes(in / "sub" / "b.wav"), input);
+  EXPECT_TRUE(fs::is_regular_file(out / "a.wav"));
+}
+
 // Runs writing one output folder at once: each writes its own part
 // files, so every final file is one run's whole output and every row OK.
 TEST_F(BatchCli, RunsIntoOneOutputAtOnceLeaveWholeFiles) {
