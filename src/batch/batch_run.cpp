@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -9,8 +11,22 @@
 #include "batch/batch_texts.h"
 #include "batch/output_folders.h"
 #include "filelist/folder_scan.h"
+#include "wav/part_file.h"
 
 namespace tarvel {
+namespace {
+
+// Part files that runs left when they crashed or were killed, beside the
+// outputs this run will write; those of live runs stay.
+void RemoveLeftoverPartFiles(const FileList& list) {
+  std::set<std::string> subfolders;
+  for (const FileRow& row : list.rows) subfolders.insert(row.cells[kColSubfolder]);
+  for (const std::string& subfolder : subfolders) {
+    PartFile::RemoveLeftovers(list.outputFolder / PathFromUtf8(subfolder));
+  }
+}
+
+}  // namespace
 
 // A row handed to a lane thread; done is set (release) after the outcome.
 struct BatchRun::Pending {
@@ -42,7 +58,10 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
 
   options_ = options;
   inputTree_.reset();
-  if (!options_.dryRun) inputTree_.emplace(list_);
+  if (!options_.dryRun) {
+    inputTree_.emplace(list_);
+    RemoveLeftoverPartFiles(list_);
+  }
   options_.conversion.distortionLimit = check.distortionLimit;
   targetDb_ = check.targetDb;
   for (ConversionLane* lane : lanes_) lane->context.options = options_.conversion;

@@ -12,6 +12,7 @@
 #include "cli/interrupt.h"
 #include "cli/loudness.h"
 #include "cli/row_table.h"
+#include "cli/temp_folders.h"
 #include "cli/terminal_host.h"
 #include "filelist/folder_scan.h"
 
@@ -42,45 +43,6 @@ bool Nested(const fs::path& a, const fs::path& b) {
     return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
   };
   return inside(ca, cb) || inside(cb, ca);
-}
-
-struct Lanes {
-  std::vector<std::unique_ptr<ConversionLane>> owned;
-  std::vector<fs::path> folders;
-
-  std::vector<ConversionLane*> Raw() const {
-    std::vector<ConversionLane*> raw;
-    for (const auto& lane : owned) raw.push_back(lane.get());
-    return raw;
-  }
-  ~Lanes() {
-    owned.clear();
-    for (const auto& folder : folders) {
-      DeleteTempFiles(folder);
-      std::error_code ec;
-      fs::remove(folder, ec);  // only when empty: never someone else's files
-    }
-  }
-};
-
-bool MakeLanes(const CliOptions& options, Lanes& lanes, std::ostream& err) {
-  std::error_code ec;
-  const fs::path base = options.tempDir.empty() ? fs::temp_directory_path(ec) : options.tempDir;
-  if (ec || !fs::is_directory(base, ec)) {
-    err << "temporary folder not found: " << base.string() << '\n';
-    return false;
-  }
-  const std::uint64_t budget = options.memoryLimit.value_or(DefaultMemoryBudget()) / options.jobs;
-  for (int k = 0; k < options.jobs; ++k) {
-    const fs::path folder = base / ("tarvel-batch-" + std::to_string(::getpid()) + "-" + std::to_string(k));
-    if (!fs::create_directory(folder, ec)) {
-      err << "cannot create the temporary folder " << folder.string() << '\n';
-      return false;
-    }
-    lanes.folders.push_back(folder);
-    lanes.owned.push_back(std::make_unique<ConversionLane>(StoreSettings{folder, budget}));
-  }
-  return true;
 }
 
 // Loudness and true peak of what the store's raw frames hold now.
@@ -121,8 +83,7 @@ int RunBatchCli(int argc, char** argv) {
   CliOptions options;
   if (const auto code = ParseCliOptions(argc, argv, options, std::cout, std::cerr)) return *code;
 
-  std::error_code ec;
-  if (!fs::is_directory(options.input, ec)) {
+  if (std::error_code ec; !fs::is_directory(options.input, ec)) {
     std::cerr << "input folder not found: " << options.input.string() << '\n';
     return kExitUsage;
   }
@@ -141,10 +102,20 @@ int RunBatchCli(int argc, char** argv) {
   ScanFolder(list, list.inputFolder, "*.wav");
   RefreshOutputTimes(list);
 
-  HoldInterrupts();
+  std::error_code ec;
+  const fs::path tempBase = options.tempDir.empty() ? fs::temp_directory_path(ec) : options.tempDir;
+  if (ec || !fs::is_directory(tempBase, ec)) {
+    std::cerr << "temporary folder not found: " << tempBase.string() << '\n';
+    return kExitUsage;
+  }
+  InterruptWatch::Hold();
+  RemoveLeftoverTempFolders(tempBase);
+  PartFileRegistry partFiles;
   Lanes lanes;
-  if (!MakeLanes(options, lanes, std::cerr)) return kExitUsage;
-  const std::atomic<int>& interrupted = InstallInterruptHandler(lanes.folders);
+  const std::uint64_t budget = options.memoryLimit.value_or(DefaultMemoryBudget()) / options.jobs;
+  if (!lanes.Make(tempBase, options.jobs, budget, partFiles, std::cerr)) return kExitUsage;
+  InterruptWatch watch(lanes.Files(), lanes.Folders(), partFiles);
+  const std::atomic<int>& interrupted = watch.Count();
 
   const bool stderrTty = ::isatty(STDERR_FILENO) != 0;
   TerminalHost host({options.yes, stderrTty && !options.quiet, stderrTty && ::isatty(STDIN_FILENO) != 0},

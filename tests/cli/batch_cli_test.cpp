@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,60 +248,151 @@ TEST_F(BatchCli, DryRunWritesNothingAndLoudnessAddsColumns) {
   EXPECT_GT(std::stod(rows[0]["output_lufs"].get<std::string>()), std::stod(rows[0]["input_lufs"].get<std::string>()));
 }
 
+// Ctrl-C, and SIGHUP as a closed terminal or an ended ssh session sends it.
 TEST_F(BatchCli, InterruptAbortsCleansUpAndKeepsLaterRowsUntouched) {
   for (int k = 0; k < 6; ++k) WriteWav(in / ("f" + std::to_string(k) + ".wav"), Tone(k, 20.0));
   const fs::path temp = dir / "temp";
   fs::create_directories(temp);
-  const Result run = Batch({in.string(), out.string(), "--jobs", "1", "--temp-dir", temp.string(), "--memory-limit",
-                            "1000", "--report", (dir / "r.json").string()},
-                           [&](pid_t pid) {
-                             // Wait until the second file is being worked on, then press Ctrl-C.
-                             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                             while (!fs::exists(out / "f0.wav") && std::chrono::steady_clock::now() < deadline) {
-                               std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                             }
-                             ::kill(pid, SIGINT);
-                           });
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.out.find("(aborted)"), std::string::npos) << run.out;
-  EXPECT_TRUE(fs::is_empty(temp)) << "temporary files left";
-  const auto rows = nlohmann::json::parse(ReadText(dir / "r.json"));
-  ASSERT_EQ(rows.size(), 6u);
-  int untouched = 0;
-  for (const auto& row : rows) {
-    const std::string result = row["result"];
-    const fs::path output = out / row["file"].get<std::string>();
-    if (result == "OK") {
-      EXPECT_EQ(fs::file_size(output), fs::file_size(in / row["file"].get<std::string>()) + 2);
-    } else {
-      EXPECT_FALSE(fs::exists(output)) << output;
-      if (result.empty()) ++untouched;
+  for (const int signal : {SIGINT, SIGHUP}) {
+    fs::remove_all(out);
+    const Result run = Batch({in.string(), out.string(), "--jobs", "1", "--temp-dir", temp.string(),
+                              "--memory-limit", "1000", "--report", (dir / "r.json").string()},
+                             [&](pid_t pid) {
+                               // Wait until the second file is being worked on, then interrupt.
+                               const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                               while (!fs::exists(out / "f0.wav") && std::chrono::steady_clock::now() < deadline) {
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                               }
+                               ::kill(pid, signal);
+                             });
+    EXPECT_EQ(run.status, 1) << signal << run.err;
+    EXPECT_NE(run.out.find("(aborted)"), std::string::npos) << signal << run.out;
+    EXPECT_TRUE(fs::is_empty(temp)) << signal << ": temporary files left";
+    const auto rows = nlohmann::json::parse(ReadText(dir / "r.json"));
+    ASSERT_EQ(rows.size(), 6u);
+    int untouched = 0;
+    for (const auto& row : rows) {
+      const std::string result = row["result"];
+      const fs::path output = out / row["file"].get<std::string>();
+      if (result == "OK") {
+        EXPECT_EQ(fs::file_size(output), fs::file_size(in / row["file"].get<std::string>()) + 2);
+      } else {
+        EXPECT_FALSE(fs::exists(output)) << output;
+        if (result.empty()) ++untouched;
+      }
     }
-  }
-  EXPECT_GE(untouched, 3);
-  for (const auto& entry : fs::directory_iterator(out)) {
-    EXPECT_EQ(entry.path().extension(), ".wav") << "left behind: " << entry.path();
+    EXPECT_GE(untouched, 3) << signal;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      EXPECT_EQ(entry.path().extension(), ".wav") << "left behind: " << entry.path();
+    }
   }
 }
 
-TEST_F(BatchCli, SecondInterruptQuitsAtOnceWithoutTemporaryFiles) {
+// Waits for a part file to be made in a folder that exists.
+class PartFileWatch {
+ public:
+  explicit PartFileWatch(const fs::path& folder) : fd_(inotify_init1(IN_CLOEXEC)) {
+    inotify_add_watch(fd_, folder.c_str(), IN_CREATE);
+  }
+  ~PartFileWatch() { ::close(fd_); }
+  bool Wait(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    alignas(inotify_event) char buffer[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && std::string_view(event->name).ends_with(".tarvel-part")) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return false;
+  }
+
+ private:
+  int fd_;
+};
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The second signal comes while the output is being written: the part
+// file goes with the temporary files.
+TEST_F(BatchCli, SecondInterruptQuitsAtOnceWithoutTemporaryOrPartFiles) {
   WriteWav(in / "long.wav", Tone(0, 120.0));
   const fs::path temp = dir / "temp";
   fs::create_directories(temp);
+  fs::create_directories(out);
+  PartFileWatch watch(out);
   const Result run = Batch({in.string(), out.string(), "--jobs", "1", "--temp-dir", temp.string(), "--memory-limit",
                             "1000"},
                            [&](pid_t pid) {
-                             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                             while (fs::is_empty(temp) && std::chrono::steady_clock::now() < deadline) {
-                               std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                             }
+                             EXPECT_TRUE(watch.Wait(std::chrono::seconds(60)));
                              ::kill(pid, SIGINT);
-                             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                             ::kill(pid, SIGINT);
+                             ::kill(pid, SIGTERM);
                            });
   EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("stopped at once"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::is_empty(temp)) << "temporary files left";
-  EXPECT_FALSE(fs::exists(out / "long.wav"));
+  EXPECT_TRUE(fs::is_empty(out)) << "left behind: " << ::testing::PrintToString(Names(out));
+}
+
+// What a run killed with SIGKILL leaves (its temporary folder, a part
+// file) is collected by the next run; look-alikes of a live run are not.
+TEST_F(BatchCli, LeftoversOfKilledRunsAreCollectedLiveOnesKept) {
+  WriteWav(in / "long.wav", Tone(0, 120.0));
+  const fs::path temp = dir / "temp";
+  fs::create_directories(temp);
+  fs::create_directories(out);
+  PartFileWatch watch(out);
+  const Result killed = Batch({in.string(), out.string(), "-j", "1", "--temp-dir", temp.string(), "--memory-limit",
+                               "1000"},
+                              [&](pid_t pid) {
+                                EXPECT_TRUE(watch.Wait(std::chrono::seconds(60)));
+                                ::kill(pid, SIGKILL);
+                              });
+  ASSERT_EQ(killed.status, 128 + SIGKILL);
+  ASSERT_EQ(Names(temp).size(), 1u);
+  ASSERT_FALSE(fs::is_empty(temp / Names(temp)[0]));
+  ASSERT_EQ(Names(out).size(), 1u);
+
+  // A live run's files, held by this process; a folder named after a live
+  // process (a reused id) whose lock is free; a dead run's folder without
+  // a lock and one holding a file that is not ours to remove.
+  const std::string self = std::to_string(::getpid()), dead = std::to_string(testing::DeadPid());
+  const auto lockedFile = [](const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    return fd;
+  };
+  const fs::path live = temp / ("tarvel-batch-" + self + "-0"), reused = temp / ("tarvel-batch-" + self + "-1");
+  const fs::path deadBare = temp / ("tarvel-batch-" + dead + "-0"), deadShared = temp / ("tarvel-batch-" + dead + "-1");
+  for (const auto& folder : {live, reused, deadBare, deadShared}) {
+    fs::create_directories(folder);
+    std::ofstream(folder / "tmporg.tmp") << "x";
+  }
+  std::ofstream(deadShared / "notes.txt") << "not ours";
+  std::ofstream(reused / "tarvel-batch.lock") << "";
+  const int liveLock = lockedFile(live / "tarvel-batch.lock");
+  const std::string livePart = ".long.wav." + self + "-00000000000000aa.tarvel-part";
+  const int livePartLock = lockedFile(out / livePart);
+
+  const Result next = Batch({in.string(), out.string(), "-q", "--temp-dir", temp.string()});
+  EXPECT_EQ(next.status, 0) << next.err;
+  std::vector<std::string> kept{deadShared.filename(), live.filename()};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(Names(temp), kept);
+  EXPECT_EQ(Names(deadShared), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(Names(live), (std::vector<std::string>{"tarvel-batch.lock", "tmporg.tmp"}));
+  EXPECT_EQ(Names(out), (std::vector<std::string>{livePart, "long.wav"}));
+  ::close(liveLock);
+  ::close(livePartLock);
 }
 
 TEST_F(BatchCli, OutputLinkedIntoTheInputIsRefusedAndTheInputKept) {
