@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/terminal_text.h"
 #include "wav/owned_file.h"
 
 namespace tarvel::cli {
@@ -81,7 +82,7 @@ bool Lanes::Make(const fs::path& base, int jobs, std::uint64_t budget, PartFileR
     const fs::path folder = base / (std::string(kPrefix) + std::to_string(::getpid()) + "-" + std::to_string(k));
     const int lock = MakeLockedFolder(folder);
     if (lock < 0) {
-      err << "cannot create the temporary folder " << folder.string() << '\n';
+      err << "cannot create the temporary folder " << TerminalText(folder.string()) << '\n';
       return false;
     }
     folders_.push_back(folder);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <fstream>
@@ -169,10 +170,12 @@ TEST_F(BatchCli, ConvertsPrintsTheTableAndWritesReports) {
 
 TEST_F(BatchCli, RejectsBadUsageAndSettings) {
   MakeFolder();
-  const struct {
+  fs::create_directories(dir / "folder.csv");
+  struct Case {
     std::vector<std::string> args;
-    const char* message;
-  } cases[] = {
+    std::string message;
+  };
+  std::vector<Case> cases = {
       {{}, "INPUT_DIR"},
       {{in.string(), out.string(), "--target", "abc"}, "目標音圧は60～99dBの範囲としてください"},
       {{in.string(), out.string(), "--target", "99.01"}, "目標音圧は60～99dBの範囲としてください"},
@@ -183,7 +186,27 @@ TEST_F(BatchCli, RejectsBadUsageAndSettings) {
       {{in.string(), out.string(), "--report", "rows.txt"}, ".json or .csv"},
       {{in.string(), out.string(), "--jobs", "0"}, "jobs"},
       {{(dir / "missing").string(), out.string()}, "input folder not found"},
+      {{in.string(), out.string(), "--report", (dir / "missing" / "r.json").string()},
+       "--report " + (dir / "missing" / "r.json").string() + ": cannot be written, its folder does not exist"},
+      {{in.string(), out.string(), "--report", (in / "top.wav" / "r.json").string()}, "its folder does not exist"},
+      {{in.string(), out.string(), "--report", (dir / "folder.csv").string()}, "cannot be written, it is a folder"},
+      {{in.string(), out.string(), "--temp-dir", (dir / "missing").string()},
+       "--temp-dir " + (dir / "missing").string() + ": no such folder"},
+      {{in.string(), out.string(), "--temp-dir", (in / "top.wav").string()}, "no such folder"},
+      {{in.string(), out.string(), "--memory-limit", "-5"}, "--memory-limit: expected a number of bytes"},
+      {{in.string(), out.string(), "--memory-limit=-1"}, "--memory-limit: expected a number of bytes"},
+      {{in.string(), out.string(), "--memory-limit", "lots"}, "--memory-limit: expected a number of bytes"},
+      {{in.string(), out.string(), "--memory-limit", "1e9"}, "--memory-limit: expected a number of bytes"},
+      {{in.string(), out.string(), "--memory-limit", "99999999999999999999999"}, "--memory-limit"},
+      {{in.string(), out.string(), "--memory-limit", "2000000000000000"}, "--memory-limit"},
   };
+  if (::geteuid() != 0) {  // permissions do not bind root
+    const fs::path locked = dir / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back({{in.string(), out.string(), "--report", (locked / "r.json").string()}, "its folder is not writable"});
+    cases.push_back({{in.string(), out.string(), "--temp-dir", locked.string()}, locked.string() + ": not writable"});
+  }
   for (const auto& c : cases) {
     const Result run = Batch(c.args);
     EXPECT_EQ(run.status, 2) << c.message;
@@ -437,6 +460,90 @@ TEST_F(BatchCli, RunsIntoOneOutputAtOnceLeaveWholeFiles) {
   for (const auto& name : names) {
     EXPECT_EQ(testing::ReadFileBytes(out / name), testing::ReadFileBytes(single / name)) << name;
   }
+}
+
+// Folders the scan cannot read are named and counted, and the run does
+// not pass for a clean one.
+TEST_F(BatchCli, FoldersThatCannotBeReadAreWarnedAndCounted) {
+  WriteWav(in / "top.wav", Tone(0, 3.5));
+  fs::create_directories(in / "deep");
+  const fs::path chain = testing::MakeTooDeepFolder(in / "deep", "far.wav");
+  fs::path tooLong = in / "deep";
+  for (const auto& level : chain) {
+    tooLong /= level;
+    if (tooLong.native().size() >= PATH_MAX) break;
+  }
+  int unread = 1;
+  if (::geteuid() != 0) {  // permissions do not bind root
+    WriteWav(in / "closed" / "a.wav", Tone(1, 3.5));
+    fs::permissions(in / "closed", fs::perms::none);
+    ++unread;
+  }
+  const Result run = Batch({in.string(), out.string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("warning: not read: " + tooLong.string() + ": File name too long\n"), std::string::npos)
+      << run.err;
+  if (unread == 2) {
+    EXPECT_NE(run.err.find("warning: not read: " + (in / "closed").string() + ": Permission denied\n"), std::string::npos)
+        << run.err;
+  }
+  EXPECT_NE(run.out.find("1 files: 1 OK, 0 skipped, 0 failed, " + std::to_string(unread) +
+                         (unread == 1 ? " path" : " paths") + " not read; outputs in"),
+            std::string::npos)
+      << run.out;
+}
+
+// A name can carry escape sequences: the terminal gets them escaped, the
+// JSON report exactly; CSV cells of names a spreadsheet would take for a
+// formula get a leading "'".
+TEST_F(BatchCli, NamesAreEscapedOnTheTerminalAndGuardedInCsv) {
+  const std::string title = "t\x1b]0;owned\x07\x1b[2J\t.wav";
+  WriteWav(in / title, Tone(0, 3.5));
+  WriteWav(in / "=sub" / "=HYPERLINK(1).wav", Tone(1, 3.5));
+  WriteWav(in / "=sub" / "-2+3.wav", Tone(2, 3.5));
+  WriteWav(in / "=sub" / "@sum.wav", Tone(3, 3.5));
+  WriteWav(in / "=sub" / "+1.wav", Tone(4, 3.5));
+  const Result run = Batch({in.string(), out.string(), "--report", (dir / "r.json").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.out.find('\x07'), std::string::npos);
+  EXPECT_NE(run.out.find("t\\x1b]0;owned\\x07\\x1b[2J\\t.wav"), std::string::npos) << run.out;
+  const auto rows = nlohmann::json::parse(ReadText(dir / "r.json"));
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[4]["file"], title);
+
+  ASSERT_EQ(Batch({in.string(), (dir / "again").string(), "-q", "--report", (dir / "r.csv").string()}).status, 0);
+  std::istringstream csv(ReadText(dir / "r.csv"));
+  std::string line;
+  std::getline(csv, line);
+  std::vector<std::string> files;
+  while (std::getline(csv, line)) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line.substr(0, line.size() - 1));  // no "\r"
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 12u) << line;
+    files.push_back(cells[9] + " " + cells[0]);
+    for (int c : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11}) EXPECT_NE(cells[c].rfind('\'', 0), 0u) << line;
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"'=sub/ '+1.wav", "'=sub/ '-2+3.wav", "'=sub/ '=HYPERLINK(1).wav",
+                                             "'=sub/ '@sum.wav", " " + title}));
+}
+
+TEST(DemoFolder, HelpShowsUsageAndUnknownOptionsAreRefused) {
+  TempDir dir;
+  const Result help = RunProgram(TARVEL_MAKE_DEMO_BINARY, {"--help"}, dir.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: tarvel-make-demo"), std::string::npos) << help.out;
+  EXPECT_FALSE(fs::exists("--help"));
+  for (const char* bad : {"--bogus", "-x"}) {
+    const Result run = RunProgram(TARVEL_MAKE_DEMO_BINARY, {bad}, dir.path());
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_NE(run.err.find(std::string("unknown option ") + bad), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(bad));
+  }
+  EXPECT_EQ(RunProgram(TARVEL_MAKE_DEMO_BINARY, {"a", "b"}, dir.path()).status, 2);
+  EXPECT_EQ(RunProgram(TARVEL_MAKE_DEMO_BINARY, {"--", (dir / "-x").string()}, dir.path()).status, 0);
+  EXPECT_TRUE(fs::is_directory(dir / "-x"));
 }
 
 TEST(DemoFolder, GeneratedDemoConvertsCleanly) {
