@@ -22,7 +22,8 @@ std::optional<fs::path> InputTree::Holds(const fs::path& outputFolder) const {
   std::error_code ec;
   const fs::path real = fs::weakly_canonical(outputFolder, ec);
   if (ec || real.empty()) return std::nullopt;
-  const bool inRoot = !root_.empty() && std::mismatch(root_.begin(), root_.end(), real.begin(), real.end()).first == root_.end();
+  const bool inRoot =
+      !root_.empty() && std::mismatch(root_.begin(), root_.end(), real.begin(), real.end()).first == root_.end();
   if (inRoot || folders_.contains(real)) return real;
   return std::nullopt;
 }

@@ -102,7 +102,8 @@ std::vector<ConversionLane*> Lanes::Raw() const {
 std::vector<fs::path> Lanes::Files() const {
   std::vector<fs::path> files;
   for (const auto& folder : folders_) {
-    for (const char* name : {kTempRawFrames, kTempFrameEnvelope, kTempScratchEnvelope, kTempWorkingCopy, kTempLockName}) {
+    for (const char* name :
+         {kTempRawFrames, kTempFrameEnvelope, kTempScratchEnvelope, kTempWorkingCopy, kTempLockName}) {
       files.push_back(folder / name);
     }
   }

@@ -237,12 +237,15 @@ TEST(BatchRun, OutputsThatResolveIntoTheInputTreeAreRefused) {
 
   std::map<std::string, std::string> results;
   for (const FileRow& row : f.list.rows) results[row.cells[kColName]] = row.cells[kColResult];
-  EXPECT_EQ(results, (std::map<std::string, std::string>{
-                         {"a.wav", "OK"}, {"b.wav", kSaveFailedText}, {"c.wav", kSaveFailedText}, {"d.wav", kSaveFailedText}}));
+  EXPECT_EQ(results, (std::map<std::string, std::string>{{"a.wav", "OK"},
+                                                         {"b.wav", kSaveFailedText},
+                                                         {"c.wav", kSaveFailedText},
+                                                         {"d.wav", kSaveFailedText}}));
   const fs::path realSub = fs::canonical(in / "sub");
-  EXPECT_EQ(host.refused, (std::vector<std::pair<fs::path, fs::path>>{{out / "sub" / "deeper" / "c.wav", realSub / "deeper"},
-                                                                    {out / "sub" / "b.wav", realSub},
-                                                                    {out / "other" / "d.wav", realSub}}));
+  EXPECT_EQ(host.refused, (std::vector<std::pair<fs::path, fs::path>>{
+                              {out / "sub" / "deeper" / "c.wav", realSub / "deeper"},
+                              {out / "sub" / "b.wav", realSub},
+                              {out / "other" / "d.wav", realSub}}));
   std::map<fs::path, std::vector<std::uint8_t>> after;
   for (const auto& entry : fs::recursive_directory_iterator(in)) {
     if (entry.is_regular_file()) after[entry.path()] = testing::ReadFileBytes(entry.path());

@@ -204,7 +204,8 @@ TEST_F(BatchCli, RejectsBadUsageAndSettings) {
     const fs::path locked = dir / "locked";
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    cases.push_back({{in.string(), out.string(), "--report", (locked / "r.json").string()}, "its folder is not writable"});
+    cases.push_back(
+        {{in.string(), out.string(), "--report", (locked / "r.json").string()}, "its folder is not writable"});
     cases.push_back({{in.string(), out.string(), "--temp-dir", locked.string()}, locked.string() + ": not writable"});
   }
   for (const auto& c : cases) {
@@ -346,24 +347,31 @@ std::vector<std::string> Names(const fs::path& folder) {
 }
 
 // The second signal comes while the output is being written: the part
-// file goes with the temporary files.
+// file goes with the temporary files. (A write that ends before the
+// signals arrive proves nothing; then the run is tried again.)
 TEST_F(BatchCli, SecondInterruptQuitsAtOnceWithoutTemporaryOrPartFiles) {
   WriteWav(in / "long.wav", Tone(0, 120.0));
   const fs::path temp = dir / "temp";
   fs::create_directories(temp);
-  fs::create_directories(out);
-  PartFileWatch watch(out);
-  const Result run = Batch({in.string(), out.string(), "--jobs", "1", "--temp-dir", temp.string(), "--memory-limit",
-                            "1000"},
-                           [&](pid_t pid) {
-                             EXPECT_TRUE(watch.Wait(std::chrono::seconds(60)));
-                             ::kill(pid, SIGINT);
-                             ::kill(pid, SIGTERM);
-                           });
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("stopped at once"), std::string::npos) << run.err;
-  EXPECT_TRUE(fs::is_empty(temp)) << "temporary files left";
-  EXPECT_TRUE(fs::is_empty(out)) << "left behind: " << ::testing::PrintToString(Names(out));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    PartFileWatch watch(out);
+    const Result run = Batch({in.string(), out.string(), "--jobs", "1", "--temp-dir", temp.string(),
+                              "--memory-limit", "1000"},
+                             [&](pid_t pid) {
+                               EXPECT_TRUE(watch.Wait(std::chrono::seconds(60)));
+                               ::kill(pid, SIGINT);
+                               ::kill(pid, SIGTERM);
+                             });
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(fs::is_empty(temp)) << "temporary files left";
+    if (fs::exists(out / "long.wav")) continue;
+    EXPECT_NE(run.err.find("stopped at once"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(out)) << "left behind: " << ::testing::PrintToString(Names(out));
+    return;
+  }
+  ADD_FAILURE() << "the signals never came while the output was being written";
 }
 
 // What a run killed with SIGKILL leaves (its temporary folder, a part
@@ -484,8 +492,8 @@ TEST_F(BatchCli, FoldersThatCannotBeReadAreWarnedAndCounted) {
   EXPECT_NE(run.err.find("warning: not read: " + tooLong.string() + ": File name too long\n"), std::string::npos)
       << run.err;
   if (unread == 2) {
-    EXPECT_NE(run.err.find("warning: not read: " + (in / "closed").string() + ": Permission denied\n"), std::string::npos)
-        << run.err;
+    const std::string closed = "warning: not read: " + (in / "closed").string() + ": Permission denied\n";
+    EXPECT_NE(run.err.find(closed), std::string::npos) << run.err;
   }
   EXPECT_NE(run.out.find("1 files: 1 OK, 0 skipped, 0 failed, " + std::to_string(unread) +
                          (unread == 1 ? " path" : " paths") + " not read; outputs in"),

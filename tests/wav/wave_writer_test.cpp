@@ -239,7 +239,8 @@ TEST(PartFile, NameIsHiddenBesideTheTargetNeverAWavAndNamesItsWriter) {
   EXPECT_LE(part.size(), 255u);
   EXPECT_EQ(part.front(), '.');
   EXPECT_EQ(PartFile::WriterOf(part), 4194304);
-  EXPECT_NE(PartFile::PartPathFor("/x/" + longName + "a.wav", 1, 2), PartFile::PartPathFor("/x/" + longName + "b.wav", 1, 2));
+  EXPECT_NE(PartFile::PartPathFor("/x/" + longName + "a.wav", 1, 2),
+            PartFile::PartPathFor("/x/" + longName + "b.wav", 1, 2));
   for (const char* other : {"song.wav.1-0000000000000abc.tarvel-part", ".song.wav.tarvel-part",
                             ".song.wav.x1-0000000000000abc.tarvel-part", ".song.wav.1-abc.tarvel-part", ".wav"}) {
     EXPECT_EQ(PartFile::WriterOf(other), std::nullopt) << other;
