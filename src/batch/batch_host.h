@@ -37,6 +37,11 @@ class BatchHost {
   // Some cells or the image of `row` changed.
   virtual void RowChanged(int row) { (void)row; }
   virtual void OverallProgress(int percent) { (void)percent; }
+  // `output` is not written (its row fails): its folder resolves to
+  // `realFolder`, inside the input tree.
+  virtual void OutputRefused(const std::filesystem::path& output, const std::filesystem::path& realFolder) {
+    (void)output, (void)realFolder;
+  }
   // True when the player is playing exactly this file.
   virtual bool IsPlaying(const std::filesystem::path& output) { (void)output; return false; }
   // A conversion's texts and graphs are in `result` (after a successful read).

@@ -24,7 +24,7 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
     if (dryRun) {
       lane.store.ReleaseStore();
     } else {
-      RunSaveWaveFile(output, lane.state, lane.store, pump);
+      RunSaveWaveFile(output, lane.state, lane.store, pump, lane.partFiles);
     }
   }
   lane.store.ReleaseStore();  // whatever a step left behind on failure or abort

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -9,8 +11,22 @@
 #include "batch/batch_texts.h"
 #include "batch/output_folders.h"
 #include "filelist/folder_scan.h"
+#include "wav/part_file.h"
 
 namespace tarvel {
+namespace {
+
+// Part files that runs left when they crashed or were killed, beside the
+// outputs this run will write; those of live runs stay.
+void RemoveLeftoverPartFiles(const FileList& list) {
+  std::set<std::string> subfolders;
+  for (const FileRow& row : list.rows) subfolders.insert(row.cells[kColSubfolder]);
+  for (const std::string& subfolder : subfolders) {
+    PartFile::RemoveLeftovers(list.outputFolder / PathFromUtf8(subfolder));
+  }
+}
+
+}  // namespace
 
 // A row handed to a lane thread; done is set (release) after the outcome.
 struct BatchRun::Pending {
@@ -41,6 +57,11 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
   }
 
   options_ = options;
+  inputTree_.reset();
+  if (!options_.dryRun) {
+    inputTree_.emplace(list_);
+    RemoveLeftoverPartFiles(list_);
+  }
   options_.conversion.distortionLimit = check.distortionLimit;
   targetDb_ = check.targetDb;
   for (ConversionLane* lane : lanes_) lane->context.options = options_.conversion;
@@ -88,11 +109,7 @@ bool BatchRun::PrepareRow(int row) {
   convertRow_ = row;
   host_.PumpOne();
 
-  if (!options_.dryRun &&
-      !MakeOutputFolders(list_.outputFolder / PathFromUtf8(cells.cells[kColSubfolder]), [this] { host_.PumpOne(); })) {
-    SettleSkipped(row, kSubfolderFailedText, false);
-    return false;
-  }
+  if (!options_.dryRun && !OutputFolderReady(row, output)) return false;
   if (row > 0) {
     list_.rows[row - 1].nameImage = kImageRest;
     host_.RowChanged(row - 1);
@@ -116,6 +133,19 @@ bool BatchRun::PrepareRow(int row) {
   }
   const std::string& shown = cells.cells[kColResult];
   return shown.empty() || shown == kAbortedText;
+}
+
+bool BatchRun::OutputFolderReady(int row, const std::filesystem::path& output) {
+  if (const auto real = inputTree_->Holds(output.parent_path())) {
+    host_.OutputRefused(output, *real);
+    SettleSkipped(row, kSaveFailedText, true);
+    return false;
+  }
+  if (!MakeOutputFolders(output.parent_path(), [this] { host_.PumpOne(); })) {
+    SettleSkipped(row, kSubfolderFailedText, false);
+    return false;
+  }
+  return true;
 }
 
 void BatchRun::FinishRow(const RowOutcome& outcome) {

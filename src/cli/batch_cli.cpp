@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <iostream>
-#include <memory>
 
 #include "batch/batch_run.h"
 #include "batch/batch_texts.h"
@@ -12,76 +10,15 @@
 #include "cli/interrupt.h"
 #include "cli/loudness.h"
 #include "cli/row_table.h"
+#include "cli/run_checks.h"
+#include "cli/temp_folders.h"
 #include "cli/terminal_host.h"
+#include "cli/terminal_text.h"
 #include "filelist/folder_scan.h"
 
 namespace tarvel::cli {
 namespace {
 namespace fs = std::filesystem;
-
-// Absolute, without a trailing separator (a root keeps its own).
-fs::path CleanFolder(const fs::path& folder) {
-  std::error_code ec;
-  fs::path clean = fs::absolute(folder, ec).lexically_normal();
-  if (clean.has_relative_path() && !clean.has_filename()) clean = clean.parent_path();
-  return clean;
-}
-
-// The same folder however it is spelled: "in", "./in/" and a link to it.
-bool SameFolder(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec)) return true;
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
-// One folder inside the other: an output could land on an input file.
-bool Nested(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  const fs::path ca = fs::weakly_canonical(a, ec), cb = fs::weakly_canonical(b, ec);
-  const auto inside = [](const fs::path& inner, const fs::path& outer) {
-    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
-  };
-  return inside(ca, cb) || inside(cb, ca);
-}
-
-struct Lanes {
-  std::vector<std::unique_ptr<ConversionLane>> owned;
-  std::vector<fs::path> folders;
-
-  std::vector<ConversionLane*> Raw() const {
-    std::vector<ConversionLane*> raw;
-    for (const auto& lane : owned) raw.push_back(lane.get());
-    return raw;
-  }
-  ~Lanes() {
-    owned.clear();
-    for (const auto& folder : folders) {
-      DeleteTempFiles(folder);
-      std::error_code ec;
-      fs::remove(folder, ec);  // only when empty: never someone else's files
-    }
-  }
-};
-
-bool MakeLanes(const CliOptions& options, Lanes& lanes, std::ostream& err) {
-  std::error_code ec;
-  const fs::path base = options.tempDir.empty() ? fs::temp_directory_path(ec) : options.tempDir;
-  if (ec || !fs::is_directory(base, ec)) {
-    err << "temporary folder not found: " << base.string() << '\n';
-    return false;
-  }
-  const std::uint64_t budget = options.memoryLimit.value_or(DefaultMemoryBudget()) / options.jobs;
-  for (int k = 0; k < options.jobs; ++k) {
-    const fs::path folder = base / ("tarvel-batch-" + std::to_string(::getpid()) + "-" + std::to_string(k));
-    if (!fs::create_directory(folder, ec)) {
-      err << "cannot create the temporary folder " << folder.string() << '\n';
-      return false;
-    }
-    lanes.folders.push_back(folder);
-    lanes.owned.push_back(std::make_unique<ConversionLane>(StoreSettings{folder, budget}));
-  }
-  return true;
-}
 
 // Loudness and true peak of what the store's raw frames hold now.
 void MeasureInto(SampleStore& store, std::string& lufs, std::string& truePeak) {
@@ -107,52 +44,16 @@ void PrintSummary(std::ostream& out, const RunCounts& counts, BatchOutcome outco
   out << counts.rows << " files: " << counts.ok << " OK, " << counts.skipped << " skipped, " << counts.failed
       << " failed";
   if (counts.untouched > 0) out << ", " << counts.untouched << " not converted";
+  if (counts.unread > 0) out << ", " << counts.unread << (counts.unread == 1 ? " path" : " paths") << " not read";
   if (outcome == BatchOutcome::Aborted) out << " (aborted)";
   if (options.dryRun) {
     out << "; dry run, nothing written\n";
   } else {
-    out << "; outputs in " << output.string() << '\n';
+    out << "; outputs in " << TerminalText(output.string()) << '\n';
   }
 }
 
-}  // namespace
-
-int RunBatchCli(int argc, char** argv) {
-  CliOptions options;
-  if (const auto code = ParseCliOptions(argc, argv, options, std::cout, std::cerr)) return *code;
-
-  std::error_code ec;
-  if (!fs::is_directory(options.input, ec)) {
-    std::cerr << "input folder not found: " << options.input.string() << '\n';
-    return kExitUsage;
-  }
-  FileList list;
-  list.inputFolder = CleanFolder(options.input);
-  list.outputFolder = CleanFolder(options.output);
-  if (SameFolder(list.inputFolder, list.outputFolder)) {
-    std::cerr << kSameOutputFolderMessage << '\n';
-    return kExitUsage;
-  }
-  if (Nested(list.inputFolder, list.outputFolder)) {
-    std::cerr << kSameOutputFolderMessage << '\n'
-              << "(the output folder must not be inside the input folder, nor the other way round)\n";
-    return kExitUsage;
-  }
-  ScanFolder(list, list.inputFolder, "*.wav");
-  RefreshOutputTimes(list);
-
-  HoldInterrupts();
-  Lanes lanes;
-  if (!MakeLanes(options, lanes, std::cerr)) return kExitUsage;
-  const std::atomic<int>& interrupted = InstallInterruptHandler(lanes.folders);
-
-  const bool stderrTty = ::isatty(STDERR_FILENO) != 0;
-  TerminalHost host({options.yes, stderrTty && !options.quiet, stderrTty && ::isatty(STDIN_FILENO) != 0},
-                    interrupted, std::cerr);
-  BatchRun run(list, host, lanes.Raw());
-  host.Attach(&list, lanes.Raw(), [&run] { run.RequestAbort(); });
-
-  std::vector<LoudnessCells> loudness(static_cast<std::size_t>(list.RowCount()));
+BatchOptions MakeBatchOptions(const CliOptions& options, std::vector<LoudnessCells>& loudness) {
   BatchOptions batch;
   batch.overwrite = options.overwrite;
   batch.dryRun = options.dryRun;
@@ -160,9 +61,29 @@ int RunBatchCli(int argc, char** argv) {
   batch.conversion.autoRecover = options.repair;
   batch.conversion.tone = options.tone;
   if (options.loudness) batch.hooks = LoudnessHooks(loudness);
+  return batch;
+}
 
+// Converts the scanned list, prints the rows and the summary, writes the
+// report; returns the exit status.
+int ConvertList(const CliOptions& options, FileList& list, const fs::path& tempBase, int unread) {
+  InterruptWatch::Hold();
+  RemoveLeftoverTempFolders(tempBase);
+  PartFileRegistry partFiles;
+  Lanes lanes;
+  const std::uint64_t budget = options.memoryLimit.value_or(DefaultMemoryBudget()) / options.jobs;
+  if (!lanes.Make(tempBase, options.jobs, budget, partFiles, std::cerr)) return kExitUsage;
+  InterruptWatch watch(lanes.Files(), lanes.Folders(), partFiles);
+
+  const bool stderrTty = ::isatty(STDERR_FILENO) != 0;
+  TerminalHost host({options.yes, stderrTty && !options.quiet, stderrTty && ::isatty(STDIN_FILENO) != 0},
+                    watch.Count(), std::cerr);
+  BatchRun run(list, host, lanes.Raw());
+  host.Attach(&list, lanes.Raw(), [&run] { run.RequestAbort(); });
+
+  std::vector<LoudnessCells> loudness(static_cast<std::size_t>(list.RowCount()));
   NumericSettings texts{options.target, options.limit};
-  const BatchOutcome outcome = run.Run(texts, batch);
+  const BatchOutcome outcome = run.Run(texts, MakeBatchOptions(options, loudness));
   host.ClearProgress();
   if (outcome == BatchOutcome::ChecksFailed) return kExitUsage;
   if (outcome == BatchOutcome::Cancelled) {
@@ -175,18 +96,39 @@ int RunBatchCli(int argc, char** argv) {
   }
   const std::vector<LoudnessCells>* extra = options.loudness ? &loudness : nullptr;
   if (!options.quiet) PrintTable(std::cout, list, extra);
-  const RunCounts counts = CountResults(list);
+  RunCounts counts = CountResults(list);
+  counts.unread = unread;
   PrintSummary(std::cout, counts, outcome, options, list.outputFolder);
 
-  int status = (counts.failed > 0 || counts.untouched > 0 || outcome == BatchOutcome::Aborted) ? kExitFailed : kExitOk;
+  const bool anyFault = counts.failed > 0 || counts.untouched > 0 || counts.unread > 0;
+  int status = anyFault || outcome == BatchOutcome::Aborted ? kExitFailed : kExitOk;
   if (!options.report.empty()) {
     std::string error;
     if (!WriteReport(options.report, list, extra, error)) {
-      std::cerr << error << '\n';
+      std::cerr << TerminalText(error) << '\n';
       status = kExitFailed;
     }
   }
   return status;
+}
+
+}  // namespace
+
+int RunBatchCli(int argc, char** argv) {
+  CliOptions options;
+  if (const auto code = ParseCliOptions(argc, argv, options, std::cout, std::cerr)) return *code;
+  FileList list;
+  if (const auto code = CheckFolders(options, list, std::cerr)) return *code;
+  fs::path tempBase;
+  if (const auto code = CheckWritablePaths(options, tempBase, std::cerr)) return *code;
+
+  std::vector<ScanSkip> skipped;
+  ScanFolder(list, list.inputFolder, "*.wav", &skipped);
+  for (const ScanSkip& skip : skipped) {
+    std::cerr << "warning: not read: " << TerminalText(skip.path.string()) << ": " << skip.error.message() << '\n';
+  }
+  RefreshOutputTimes(list);
+  return ConvertList(options, list, tempBase, static_cast<int>(skipped.size()));
 }
 
 }  // namespace tarvel::cli

@@ -4,9 +4,27 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <ostream>
+#include <string_view>
 #include <thread>
 
+#include "cli/terminal_text.h"
+
 namespace tarvel::cli {
+namespace {
+
+// Plain bytes: decimal digits only, at most kMaxMemoryLimit.
+std::optional<std::uint64_t> ParseByteCount(std::string_view text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t bytes = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    bytes = bytes * 10 + static_cast<std::uint64_t>(c - '0');
+    if (bytes > kMaxMemoryLimit) return std::nullopt;
+  }
+  return bytes;
+}
+
+}  // namespace
 
 std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options, std::ostream& out,
                                    std::ostream& err) {
@@ -14,7 +32,7 @@ std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options, s
                "relative path below OUTPUT_DIR.",
                "tarvel-batch"};
   options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::uint64_t memoryLimit = 0;
+  std::string memoryLimit;
 
   app.add_option("INPUT_DIR", options.input, "folder scanned for *.wav (subfolders too)")->required();
   app.add_option("OUTPUT_DIR", options.output, "folder the converted files go to")->required();
@@ -41,7 +59,14 @@ std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options, s
     const int code = app.exit(e, out, err);
     return code == 0 ? kExitOk : kExitUsage;
   }
-  if (app.count("--memory-limit") > 0) options.memoryLimit = memoryLimit;
+  if (app.count("--memory-limit") > 0) {
+    options.memoryLimit = ParseByteCount(memoryLimit);
+    if (!options.memoryLimit) {
+      err << "--memory-limit: expected a number of bytes from 0 to " << kMaxMemoryLimit << ", got \""
+          << TerminalText(memoryLimit) << "\"\n";
+      return kExitUsage;
+    }
+  }
   if (!options.report.empty()) {
     std::string ext = options.report.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });

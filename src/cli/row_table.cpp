@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "batch/batch_texts.h"
+#include "cli/terminal_text.h"
 
 namespace tarvel::cli {
 namespace {
@@ -59,6 +60,12 @@ std::vector<std::vector<std::string>> Lines(const FileList& list, const std::vec
   return lines;
 }
 
+// A spreadsheet takes a cell that begins with one of these for a formula.
+std::string GuardFormula(const std::string& name) {
+  if (name.empty() || std::string_view("=+-@").find(name.front()) == std::string_view::npos) return name;
+  return "'" + name;
+}
+
 std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
@@ -78,7 +85,10 @@ int DisplayWidth(std::string_view text) {
 }
 
 void PrintTable(std::ostream& out, const FileList& list, const std::vector<LoudnessCells>* loudness) {
-  const auto lines = Lines(list, loudness, true);
+  auto lines = Lines(list, loudness, true);
+  for (auto& line : lines) {
+    for (auto& cell : line) cell = TerminalText(cell);
+  }
   std::vector<int> widths(lines.front().size(), 0);
   for (const auto& line : lines) {
     for (std::size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(line[c]));
@@ -129,8 +139,11 @@ bool WriteReport(const std::filesystem::path& path, const FileList& list,
     }
     text = rows.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   } else {
-    for (const auto& line : lines) {
-      for (std::size_t c = 0; c < line.size(); ++c) text += (c ? "," : "") + CsvField(line[c]);
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+      for (std::size_t c = 0; c < lines[r].size(); ++c) {
+        const bool name = r > 0 && (c == kColName || c == kColSubfolder);
+        text += (c ? "," : "") + CsvField(name ? GuardFormula(lines[r][c]) : lines[r][c]);
+      }
       text += "\r\n";
     }
   }

@@ -21,17 +21,21 @@ struct LoudnessCells {
 };
 
 // The twelve columns (and the loudness columns when `loudness` is given),
-// aligned, one line per row in list order.
+// aligned, one line per row in list order; control characters in names
+// escaped (TerminalText).
 void PrintTable(std::ostream& out, const FileList& list, const std::vector<LoudnessCells>* loudness);
 
 struct RunCounts {
   int rows = 0, ok = 0, skipped = 0, failed = 0, untouched = 0;
+  int unread = 0;  // folders and entries the scan could not read (not rows)
 };
 RunCounts CountResults(const FileList& list);
 bool IsSkipText(std::string_view result);
 
-// JSON: an array of objects with the column keys; CSV: a header line, then
-// one line per row. Written beside the target and renamed into place.
+// JSON: an array of objects with the column keys, names exactly as they
+// are; CSV: a header line, then one line per row, names that begin with
+// "=", "+", "-" or "@" behind a "'" so a spreadsheet takes no formula from
+// them. Written beside the target and renamed into place.
 bool WriteReport(const std::filesystem::path& path, const FileList& list,
                  const std::vector<LoudnessCells>* loudness, std::string& error);
 

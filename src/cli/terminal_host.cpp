@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "batch/batch_texts.h"
+#include "cli/terminal_text.h"
 #include "filelist/folder_scan.h"
 
 namespace tarvel::cli {
@@ -40,6 +41,12 @@ void TerminalHost::ShowMessage(const std::string& text) {
   err_ << text << '\n';
 }
 
+void TerminalHost::OutputRefused(const std::filesystem::path& output, const std::filesystem::path& realFolder) {
+  ClearProgress();
+  err_ << "refused to write " << TerminalText(output.string()) << ": its folder resolves to "
+       << TerminalText(realFolder.string()) << ", inside the input folder\n";
+}
+
 bool TerminalHost::AskOkCancel(const std::string& text) {
   if (settings_.yes) return true;
   ClearProgress();
@@ -67,7 +74,7 @@ void TerminalHost::DrawProgress() {
     if (activity.empty()) continue;
     line += " | " + std::to_string(lane->state.progressPercent.load()) + "% " + activity;
   }
-  line += " | " + list_->rows[row_].cells[kColSubfolder] + list_->rows[row_].cells[kColName];
+  line += " | " + TerminalText(list_->rows[row_].cells[kColSubfolder] + list_->rows[row_].cells[kColName]);
   err_ << line << std::flush;
   lineShown_ = true;
 }

@@ -34,6 +34,7 @@ class TerminalHost final : public BatchHost {
   bool AskOkCancel(const std::string& text) override;
   void RowStarting(int row, int rowCount) override;
   void OverallProgress(int percent) override { overall_ = percent; }
+  void OutputRefused(const std::filesystem::path& output, const std::filesystem::path& realFolder) override;
 
  private:
   void Tick();

@@ -15,8 +15,8 @@ std::int32_t RunOpenWaveFile(const std::filesystem::path& path, JobState& state,
 }
 
 std::int32_t RunSaveWaveFile(const std::filesystem::path& path, JobState& state,
-                             SampleStore& store, Pump& pump) {
-  FileJob job{path};
+                             SampleStore& store, Pump& pump, PartFileRegistry* partFiles) {
+  FileJob job{path, kFailed, partFiles};
   RunWorker(state.fileJobRunning, state.fileJobThread, pump,
             [&] { SaveWaveFile(job, state, store); });
   return job.result;

@@ -8,13 +8,15 @@
 
 #include "jobs/pump.h"
 #include "level/conversion_context.h"
+#include "wav/part_file.h"
 
 namespace tarvel {
 
 std::int32_t RunOpenWaveFile(const std::filesystem::path& path, JobState& state,
                              SampleStore& store, Pump& pump);
+// `partFiles` (if any) lists the part file while it is written.
 std::int32_t RunSaveWaveFile(const std::filesystem::path& path, JobState& state,
-                             SampleStore& store, Pump& pump);
+                             SampleStore& store, Pump& pump, PartFileRegistry* partFiles = nullptr);
 std::uint8_t RunLevelConvert(double targetDb, ConversionContext& context, Pump& pump);
 
 }  // namespace tarvel

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "jobs/job_state.h"
+#include "wav/part_file.h"
 #include "wav/sample_store.h"
 
 namespace tarvel {
@@ -14,6 +15,7 @@ namespace tarvel {
 struct FileJob {
   std::filesystem::path path;
   std::int32_t result = kFailed;
+  PartFileRegistry* partFiles = nullptr;  // the writer lists its part file there
 };
 
 // Reads a 16-bit 44.1 kHz PCM WAV file (1 or 2 channels) into the store.

@@ -72,9 +72,10 @@ int WriteRawFrames(PartFile& out, JobState& state, SampleStore& store) {
   return kDone;
 }
 
-int WriteWave(const std::filesystem::path& path, JobState& state, SampleStore& store) {
+int WriteWave(const FileJob& job, JobState& state, SampleStore& store) {
+  const std::filesystem::path& path = job.path;
   if (path.empty()) return Fail(state, "ファイルパス不正");
-  PartFile out;
+  PartFile out(job.partFiles);
   if (!out.Create(path)) return Fail(state, kSaveFailed);
   if (WriteHeader(out, state, store) != kDone) return kFailed;
   if (WriteRawFrames(out, state, store) != kDone) return kFailed;
@@ -91,7 +92,7 @@ int WriteWave(const std::filesystem::path& path, JobState& state, SampleStore& s
 int SaveWaveFile(FileJob& job, JobState& state, SampleStore& store) {
   job.result = kDone;
   state.activity.Set(kSaving);
-  const int code = WriteWave(job.path, state, store);
+  const int code = WriteWave(job, state, store);
   store.ReleaseStore();  // on every path, so the next file can allocate again
   job.result = code;
   state.fileJobRunning.store(false, std::memory_order_release);

@@ -27,7 +27,7 @@ TEST(EndToEnd, ReadConvertWriteThroughTheRunners) {
     testing::WriteFileBytes(input, testing::MakeWav({.channels = static_cast<std::uint16_t>(channels)}, samples));
 
     ConversionLane lane(StoreSettings{dir.path()});
-    auto& [state, store, result, ctx] = lane;
+    auto& [state, store, result, ctx, partFiles] = lane;
     WaitPump pump;
     ASSERT_EQ(RunOpenWaveFile(input, state, store, pump), kDone) << state.status.Get();
     ASSERT_EQ(RunLevelConvert(89.0, ctx, pump), kDone) << state.status.Get();
@@ -124,7 +124,7 @@ TEST(EndToEnd, ConversionAfterAnAbortStopsAtOnce) {
   const auto input = dir / "in.wav";
   testing::WriteFileBytes(input, testing::MakeWav({}, testing::MusicLike(2, 5000, 1, 0.5, false)));
   ConversionLane lane(StoreSettings{dir.path()});
-  auto& [state, store, result, ctx] = lane;
+  auto& [state, store, result, ctx, partFiles] = lane;
   WaitPump pump;
   ASSERT_EQ(RunOpenWaveFile(input, state, store, pump), kDone);
   state.abort = true;

@@ -1,10 +1,14 @@
 #include "filelist/folder_scan.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <map>
 
 #include "support/test_support.h"
 
@@ -138,6 +142,41 @@ TEST(FolderScan, FolderLinksNeverLeadBackIntoTheTree) {
   std::vector<std::string> names = Column(list, kColName);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"far.wav", "in.wav", "top.wav"}));
+}
+
+// What the scan cannot read is named, not silently left out; the rows
+// are those it gave before.
+TEST(FolderScan, FoldersThatCannotBeReadAreReported) {
+  TempDir dir;
+  const fs::path r = dir / "R";
+  Touch(r / "top.wav");
+  Touch(r / "deep" / "near.wav");
+  const fs::path tooDeep = r / "deep" / testing::MakeTooDeepFolder(r / "deep", "far.wav");
+  fs::create_directory_symlink("loop", r / "loop");
+  fs::create_symlink("nowhere", r / "dangling");
+  const bool root = ::geteuid() == 0;
+  if (!root) {
+    Touch(r / "closed" / "hidden.wav");
+    fs::permissions(r / "closed", fs::perms::none);
+  }
+
+  FileList list;
+  list.inputFolder = r;
+  std::vector<ScanSkip> skipped;
+  ScanFolder(list, r, "*.wav", &skipped);
+
+  EXPECT_EQ(Column(list, kColName), (std::vector<std::string>{"near.wav", "top.wav"}));
+  fs::path firstTooLong = r / "deep";
+  for (const auto& level : tooDeep.lexically_relative(r / "deep")) {
+    firstTooLong /= level;
+    if (firstTooLong.native().size() >= PATH_MAX) break;
+  }
+  std::map<fs::path, std::string> expected{{r / "loop", "Too many levels of symbolic links"},
+                                           {firstTooLong, "File name too long"}};
+  if (!root) expected[r / "closed"] = "Permission denied";
+  std::map<fs::path, std::string> got;
+  for (const ScanSkip& skip : skipped) got[skip.path] = skip.error.message();
+  EXPECT_EQ(got, expected);
 }
 
 TEST(FolderScan, MissingFolderGivesNoRows) {
