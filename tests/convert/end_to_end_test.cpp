@@ -75,11 +75,11 @@ std::vector<std::uint8_t> WavWithPartialFrame(int channels, std::int64_t frames,
 std::vector<std::uint8_t> ConvertFile(const std::filesystem::path& input, const StoreSettings& settings) {
   const auto output = settings.tempFolder / "out.wav";
   ConversionLane lane(settings);
-  auto& [state, store, result, ctx] = lane;
   WaitPump pump;
-  if (RunOpenWaveFile(input, state, store, pump) != kDone || RunLevelConvert(89.0, ctx, pump) != kDone ||
-      RunSaveWaveFile(output, state, store, pump) != kDone) {
-    ADD_FAILURE() << state.status.Get();
+  if (RunOpenWaveFile(input, lane.state, lane.store, pump) != kDone ||
+      RunLevelConvert(89.0, lane.context, pump) != kDone ||
+      RunSaveWaveFile(output, lane.state, lane.store, pump) != kDone) {
+    ADD_FAILURE() << lane.state.status.Get();
     return {};
   }
   return testing::ReadFileBytes(output);
