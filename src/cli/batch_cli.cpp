@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "batch/batch_run.h"
@@ -15,6 +16,7 @@
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
 #include "filelist/folder_scan.h"
+#include "wav/memory_limit.h"
 
 namespace tarvel::cli {
 namespace {
@@ -117,6 +119,15 @@ int ConvertList(const CliOptions& options, FileList& list, const fs::path& tempB
 int RunBatchCli(int argc, char** argv) {
   CliOptions options;
   if (const auto code = ParseCliOptions(argc, argv, options, std::cout, std::cerr)) return *code;
+  if (!options.memoryLimit) {
+    bool bad = false;
+    options.memoryLimit = MemoryLimitFromEnvironment(&bad);
+    if (bad) {
+      std::cerr << kMemoryLimitVariable << ": expected a number of bytes (or K, M, G: powers of 1024) from 0 to 1 "
+                << "PiB, got \"" << TerminalText(std::getenv(kMemoryLimitVariable)) << "\"\n";
+      return kExitUsage;
+    }
+  }
   FileList list;
   if (const auto code = CheckFolders(options, list, std::cerr)) return *code;
   fs::path tempBase;

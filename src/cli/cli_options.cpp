@@ -8,24 +8,9 @@
 #include <thread>
 
 #include "cli/terminal_text.h"
+#include "wav/memory_limit.h"
 
 namespace tarvel::cli {
-namespace {
-
-// Plain bytes: decimal digits only, at most kMaxMemoryLimit.
-std::optional<std::uint64_t> ParseByteCount(std::string_view text) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  std::uint64_t bytes = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    bytes = bytes * 10 + static_cast<std::uint64_t>(c - '0');
-    if (bytes > kMaxMemoryLimit) return std::nullopt;
-  }
-  return bytes;
-}
-
-}  // namespace
-
 std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options, std::ostream& out,
                                    std::ostream& err) {
   CLI::App app{"Brings every WAV file below INPUT_DIR to one loudness and writes it to the same\n"
@@ -48,7 +33,7 @@ std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options, s
   app.add_option("--report", options.report, "write the rows to FILE.json or FILE.csv");
   app.add_option("--temp-dir", options.tempDir, "folder for the temporary files (default: system temp)");
   app.add_option("--memory-limit", memoryLimit,
-                 "bytes of memory for all jobs together; larger files use temporary files");
+                 "memory for all jobs together (bytes, or K, M, G); larger files use temporary files");
   app.add_flag("--dry-run", options.dryRun, "read and convert, write nothing, show what a run would give");
   app.add_flag("--loudness", options.loudness, "also measure LUFS and true peak of inputs and outputs");
   app.add_flag("--quiet,-q", options.quiet, "print only the summary");
@@ -60,9 +45,9 @@ std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options, s
     return code == 0 ? kExitOk : kExitUsage;
   }
   if (app.count("--memory-limit") > 0) {
-    options.memoryLimit = ParseByteCount(memoryLimit);
+    options.memoryLimit = ParseMemoryLimit(memoryLimit);
     if (!options.memoryLimit) {
-      err << "--memory-limit: expected a number of bytes from 0 to " << kMaxMemoryLimit << ", got \""
+      err << "--memory-limit: expected a number of bytes (or K, M, G: powers of 1024) from 0 to 1 PiB, got \""
           << TerminalText(memoryLimit) << "\"\n";
       return kExitUsage;
     }

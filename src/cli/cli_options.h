@@ -13,9 +13,6 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // a row failed, or the run was aborted or declined
 inline constexpr int kExitUsage = 2;   // usage errors and rejected settings
 
-// More memory than any machine has is a typing error, not "no limit".
-inline constexpr std::uint64_t kMaxMemoryLimit = 1ull << 50;  // 1 PiB
-
 struct CliOptions {
   std::filesystem::path input;
   std::filesystem::path output;

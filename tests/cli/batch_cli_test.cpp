@@ -44,12 +44,14 @@ struct Child {
   fs::path scratch;
 };
 
-Child StartProgram(const std::string& program, std::vector<std::string> args, const fs::path& scratch) {
+Child StartProgram(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
+                   const std::vector<std::string>& extraEnv = {}) {
   args.insert(args.begin(), program);
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::vector<std::string> env{"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "TMPDIR=" + scratch.string()};
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -82,8 +84,8 @@ Result FinishProgram(const Child& child) {
 
 // Runs a program to its end; `whileRunning` (if any) gets the child's pid.
 Result RunProgram(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
-                  const std::function<void(pid_t)>& whileRunning = {}) {
-  const Child child = StartProgram(program, std::move(args), scratch);
+                  const std::function<void(pid_t)>& whileRunning = {}, const std::vector<std::string>& extraEnv = {}) {
+  const Child child = StartProgram(program, std::move(args), scratch, extraEnv);
   if (whileRunning && child.pid >= 0) whileRunning(child.pid);
   return FinishProgram(child);
 }
@@ -110,9 +112,10 @@ class BatchCli : public ::testing::Test {
   TempDir dir;
   fs::path in = dir / "in";
   fs::path out = dir / "out";
+  std::vector<std::string> env;  // added to the child's environment
 
   Result Batch(std::vector<std::string> args, const std::function<void(pid_t)>& whileRunning = {}) {
-    return RunProgram(TARVEL_BATCH_BINARY, std::move(args), dir.path(), whileRunning);
+    return RunProgram(TARVEL_BATCH_BINARY, std::move(args), dir.path(), whileRunning, env);
   }
   void MakeFolder() {
     WriteWav(in / "top.wav", Tone(0, 3.5));
@@ -213,7 +216,18 @@ TEST_F(BatchCli, RejectsBadUsageAndSettings) {
     EXPECT_EQ(run.status, 2) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
+  // The environment's limit is checked as the option is, where it is used.
+  for (const char* bad : {"abc", "-1", "8GB"}) {
+    env = {std::string("TARVEL_MEMORY_LIMIT=") + bad};
+    const Result run = Batch({in.string(), out.string()});
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_NE(run.err.find("TARVEL_MEMORY_LIMIT: expected a number of bytes"), std::string::npos) << run.err;
+  }
   EXPECT_FALSE(fs::exists(out));
+  env = {"TARVEL_MEMORY_LIMIT=abc"};
+  EXPECT_EQ(Batch({in.string(), out.string(), "-q", "--memory-limit", "512K", "--dry-run"}).status, 1);  // the 8-bit file
+  env = {"TARVEL_MEMORY_LIMIT=64K"};
+  EXPECT_EQ(Batch({in.string(), out.string(), "-q", "--dry-run"}).status, 1);
 }
 
 TEST_F(BatchCli, JobsAndFileBackedModeGiveTheSameBytes) {
