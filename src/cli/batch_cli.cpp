@@ -71,6 +71,7 @@ BatchOptions MakeBatchOptions(const CliOptions& options, std::vector<LoudnessCel
 int ConvertList(const CliOptions& options, FileList& list, const fs::path& tempBase, int unread) {
   InterruptWatch::Hold();
   RemoveLeftoverTempFolders(tempBase);
+  if (!options.report.empty()) PartFile::RemoveLeftovers(ReportFolder(options.report));
   PartFileRegistry partFiles;
   Lanes lanes;
   const std::uint64_t budget = options.memoryLimit.value_or(DefaultMemoryBudget()) / options.jobs;
@@ -106,7 +107,7 @@ int ConvertList(const CliOptions& options, FileList& list, const fs::path& tempB
   int status = anyFault || outcome == BatchOutcome::Aborted ? kExitFailed : kExitOk;
   if (!options.report.empty()) {
     std::string error;
-    if (!WriteReport(options.report, list, extra, error)) {
+    if (!WriteReport(options.report, list, extra, partFiles, error)) {
       std::cerr << TerminalText(error) << '\n';
       status = kExitFailed;
     }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "batch/batch_texts.h"
 #include "cli/terminal_text.h"
+#include "wav/part_file.h"
 
 namespace tarvel::cli {
 namespace {
@@ -125,7 +125,7 @@ RunCounts CountResults(const FileList& list) {
 }
 
 bool WriteReport(const std::filesystem::path& path, const FileList& list,
-                 const std::vector<LoudnessCells>* loudness, std::string& error) {
+                 const std::vector<LoudnessCells>* loudness, PartFileRegistry& partFiles, std::string& error) {
   const auto lines = Lines(list, loudness, false);
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -147,23 +147,9 @@ bool WriteReport(const std::filesystem::path& path, const FileList& list,
       text += "\r\n";
     }
   }
-  std::filesystem::path part = path;
-  part += ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(part, ignored);
-      error = "cannot write " + part.string();
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(part, path, ec);
-  if (ec) {
-    std::filesystem::remove(part, ec);
+  // A part file of this writer's own: runs writing one report never share it.
+  PartFile part(&partFiles);
+  if (!part.Create(path) || part.Write(text.data(), text.size()) != text.size() || !part.Commit()) {
     error = "cannot write " + path.string();
     return false;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filelist/file_row.h"
+#include "wav/part_file.h"
 
 namespace tarvel::cli {
 
@@ -35,8 +36,9 @@ bool IsSkipText(std::string_view result);
 // JSON: an array of objects with the column keys, names exactly as they
 // are; CSV: a header line, then one line per row, names that begin with
 // "=", "+", "-" or "@" behind a "'" so a spreadsheet takes no formula from
-// them. Written beside the target and renamed into place.
+// them. Written to a part file of this writer's own beside the target
+// (listed in `partFiles`) and renamed into place.
 bool WriteReport(const std::filesystem::path& path, const FileList& list,
-                 const std::vector<LoudnessCells>* loudness, std::string& error);
+                 const std::vector<LoudnessCells>* loudness, PartFileRegistry& partFiles, std::string& error);
 
 }  // namespace tarvel::cli

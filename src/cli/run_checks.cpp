@@ -44,7 +44,7 @@ bool MayWrite(const fs::path& path, int mode = W_OK) {
 
 // Why `report` cannot be made, or nothing.
 const char* ReportProblem(const fs::path& report) {
-  const fs::path folder = report.has_parent_path() ? report.parent_path() : fs::path(".");
+  const fs::path folder = ReportFolder(report);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return "its folder does not exist";
   if (!MayWrite(folder, W_OK | X_OK)) return "its folder is not writable";
@@ -55,6 +55,10 @@ const char* ReportProblem(const fs::path& report) {
 }
 
 }  // namespace
+
+fs::path ReportFolder(const fs::path& report) {
+  return report.has_parent_path() ? report.parent_path() : fs::path(".");
+}
 
 std::optional<int> CheckFolders(const CliOptions& options, FileList& list, std::ostream& err) {
   if (std::error_code ec; !fs::is_directory(options.input, ec)) {

@@ -12,6 +12,9 @@
 
 namespace tarvel::cli {
 
+// The folder a report file goes to.
+std::filesystem::path ReportFolder(const std::filesystem::path& report);
+
 // The input folder exists, and input and output folder differ and do not
 // lie one inside the other, however they are spelled. Sets the list's
 // folders (absolute, clean).

@@ -464,7 +464,10 @@ TEST_F(BatchCli, RunsIntoOneOutputAtOnceLeaveWholeFiles) {
   for (int k = 0; k < 8; ++k) WriteWav(in / ("f" + std::to_string(k) + ".wav"), Tone(k, 20.0));
   const fs::path single = dir / "single";
   ASSERT_EQ(Batch({in.string(), single.string(), "-q"}).status, 0);
-  const std::vector<std::string> args{in.string(), out.string(), "-q", "-j", "1", "--overwrite", "--yes"};
+  // Another writer's temporary report under the name runs once all shared.
+  std::ofstream(dir / "r.json.part") << "theirs";
+  const std::vector<std::string> args{in.string(), out.string(),  "-q", "-j", "1", "--overwrite", "--yes",
+                                      "--report",  (dir / "r.json").string()};
   std::vector<Child> runs;
   for (int k = 0; k < 4; ++k) {
     const fs::path scratch = dir / ("run" + std::to_string(k));
@@ -482,6 +485,9 @@ TEST_F(BatchCli, RunsIntoOneOutputAtOnceLeaveWholeFiles) {
   for (const auto& name : names) {
     EXPECT_EQ(testing::ReadFileBytes(out / name), testing::ReadFileBytes(single / name)) << name;
   }
+  EXPECT_EQ(nlohmann::json::parse(ReadText(dir / "r.json")).size(), 8u);
+  EXPECT_EQ(ReadText(dir / "r.json.part"), "theirs");
+  for (const auto& name : Names(dir.path())) EXPECT_FALSE(name.ends_with(".tarvel-part")) << name;
 }
 
 // Folders the scan cannot read are named and counted, and the run does
