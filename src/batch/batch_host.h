@@ -34,6 +34,8 @@ class BatchHost {
   virtual void RunStarted(int rowCount) { (void)rowCount; }
   // Selection, the "i/n" counter and the name of the row being processed.
   virtual void RowStarting(int row, int rowCount) { (void)row, (void)rowCount; }
+  // `row` goes to lane `lane` (0 with one lane) to be read and converted.
+  virtual void RowOnLane(int row, int lane) { (void)row, (void)lane; }
   // Some cells or the image of `row` changed.
   virtual void RowChanged(int row) { (void)row; }
   virtual void OverallProgress(int percent) { (void)percent; }

@@ -63,7 +63,7 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
     RemoveLeftoverPartFiles(list_);
   }
   options_.conversion.distortionLimit = check.distortionLimit;
-  targetDb_ = check.targetDb;
+  laneJob_ = {check.targetDb, options_.dryRun, options_.keepChunks, options_.hooks};
   for (ConversionLane* lane : lanes_) lane->context.options = options_.conversion;
   host_.RunStarting(texts);
   overallPercent_ = 0;
@@ -180,8 +180,9 @@ void BatchRun::RunSequential() {
   for (int row = 0; row < rowCount_ && !stop_; ++row) {
     if (!PrepareRow(row)) continue;
     const FileRow& cells = list_.rows[row];
+    host_.RowOnLane(row, 0);
     FinishRow(ConvertOnLane(*lanes_.front(), host_.WorkerPump(), row, RowInputPath(list_, cells),
-                            RowOutputPath(list_, cells), targetDb_, options_.dryRun, options_.hooks));
+                            RowOutputPath(list_, cells), laneJob_));
   }
 }
 
@@ -233,12 +234,13 @@ void BatchRun::RunParallel() {
       break;
     }
     const FileRow& cells = list_.rows[row];
+    host_.RowOnLane(row, static_cast<int>(lane));
     auto pending = std::make_unique<Pending>();
     Pending* p = pending.get();
     ConversionLane* batchLane = lanes_[lane];
     p->thread = std::thread([this, p, batchLane, row, input = RowInputPath(list_, cells),
                              output = RowOutputPath(list_, cells)] {
-      p->outcome = ConvertOnLane(*batchLane, p->pump, row, input, output, targetDb_, options_.dryRun, options_.hooks);
+      p->outcome = ConvertOnLane(*batchLane, p->pump, row, input, output, laneJob_);
       p->done.store(true, std::memory_order_release);
       host_.WorkerPump().Wake();
     });

@@ -33,6 +33,7 @@ struct BatchOptions {
   bool overwrite = false;        // OVER_WRITE
   ConversionOptions conversion;  // limiter, repair, tone; the limit comes from the checks
   bool dryRun = false;           // read and convert, write nothing
+  bool keepChunks = false;       // the inputs' other chunks go into the outputs
   LaneHooks hooks;
 };
 
@@ -79,7 +80,7 @@ class BatchRun {
   std::vector<ConversionLane*> lanes_;
   BatchOptions options_;
   std::optional<InputTree> inputTree_;  // not for a dry run
-  double targetDb_ = 0.0;
+  LaneJob laneJob_;
   int rowCount_ = 0;
   int convertRow_ = 0;
   int overallPercent_ = 0;

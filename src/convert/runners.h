@@ -14,9 +14,11 @@ namespace tarvel {
 
 std::int32_t RunOpenWaveFile(const std::filesystem::path& path, JobState& state,
                              SampleStore& store, Pump& pump);
-// `partFiles` (if any) lists the part file while it is written.
+// `partFiles` (if any) lists the part file while it is written; the chunks
+// of `chunksFrom` (if given) besides format and data go into the output.
 std::int32_t RunSaveWaveFile(const std::filesystem::path& path, JobState& state,
-                             SampleStore& store, Pump& pump, PartFileRegistry* partFiles = nullptr);
+                             SampleStore& store, Pump& pump, PartFileRegistry* partFiles = nullptr,
+                             const std::filesystem::path& chunksFrom = {});
 std::uint8_t RunLevelConvert(double targetDb, ConversionContext& context, Pump& pump);
 
 }  // namespace tarvel

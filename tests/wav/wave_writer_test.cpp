@@ -110,6 +110,38 @@ TEST_F(WaveWriter, FileBackedRoundTripWritesTheSameBytesAsInMemory) {
   EXPECT_TRUE(ReadFileBytes(out / "memory.wav") == ReadFileBytes(out / "files.wav"));
 }
 
+// The input's other chunks, kept: in their order, before or after the
+// data as they stood; a second format or data chunk and a chunk cut short
+// by the end of the file are left out.
+TEST_F(WaveWriter, KeptChunksGoAroundTheDataInTheirOrder) {
+  const Bytes samples = SampleBytes(4003), junk(3, 'j'), list(13, 'l'), cue(24, 'c');
+  const Bytes fmt = FmtPayload(1, 2, 44100, 16);
+  WriteFileBytes(dir / "in.wav",
+                 Riff("WAVE", Concat({Chunk("JUNK", junk), Chunk("fmt ", fmt), Chunk("LIST", list), Chunk("fmt ", fmt),
+                                      Chunk("data", samples), Chunk("cue ", cue), Chunk("data", Bytes(8, 'd')),
+                                      Chunk("iXML", 1000, Bytes(10, 'x'))})));
+  ASSERT_EQ(Reload(kLarge), kDone) << state.status.Get();
+  state.fileJobRunning = true;
+  FileJob job{out / "kept.wav", kFailed, nullptr, dir / "in.wav"};
+  ASSERT_EQ(SaveWaveFile(job, state, store), kDone) << state.status.Get();
+
+  const Bytes written = ReadFileBytes(out / "kept.wav");
+  const Bytes expected = Riff("WAVE", Concat({Chunk("fmt ", Bytes(written.begin() + 20, written.begin() + 38)),
+                                              Chunk("JUNK", junk), Chunk("LIST", list), Chunk("data", samples),
+                                              Chunk("cue ", cue)}));
+  EXPECT_TRUE(written == expected);
+  EXPECT_EQ(U32At(written, 4), written.size() - 8);
+
+  // An input gone by the time of writing: no output rather than one without its chunks.
+  ASSERT_EQ(Reload(kLarge), kDone);
+  std::filesystem::rename(dir / "in.wav", dir / "moved.wav");
+  state.fileJobRunning = true;
+  FileJob gone{out / "gone.wav", kFailed, nullptr, dir / "in.wav"};
+  EXPECT_EQ(SaveWaveFile(gone, state, store), kFailed);
+  EXPECT_EQ(state.status.Get(), "ファイル保存失敗");
+  EXPECT_EQ(OutputFolder(), std::vector<std::string>{"kept.wav"});
+}
+
 TEST_F(WaveWriter, ExistingOutputIsReplacedOnlyByACompleteFile) {
   WriteFileBytes(out / "a.wav", Bytes(10, 'o'));
   Load(FmtPayload(1, 2, 44100, 16), SampleBytes(40));
