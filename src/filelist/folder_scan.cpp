@@ -216,6 +216,39 @@ int ScanFolder(FileList& list, const fs::path& folder, std::string_view pattern,
   return 0;
 }
 
+void AddFileRows(FileList& list, const std::vector<fs::path>& relativePaths) {
+  struct Listed {
+    std::vector<std::string> folders;  // UTF-8, from the input folder down
+    Entry entry;
+  };
+  std::vector<Listed> listed;
+  for (const fs::path& relative : relativePaths) {
+    Listed file;
+    for (const fs::path& part : relative.parent_path()) file.folders.push_back(Utf8FromPath(part));
+    file.entry.name = Utf8FromPath(relative.filename());
+    file.entry.path = list.inputFolder / relative;
+    listed.push_back(std::move(file));
+  }
+  // A scan visits folders depth first in name order and lists the block of
+  // the folder visited last on top.
+  const auto visitedEarlier = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+      if (a[i] != b[i]) return LessCaseInsensitive(a[i], b[i]);
+    }
+    return a.size() < b.size();
+  };
+  std::stable_sort(listed.begin(), listed.end(), [&](const Listed& x, const Listed& y) {
+    if (x.folders != y.folders) return visitedEarlier(y.folders, x.folders);
+    return LessCaseInsensitive(x.entry.name, y.entry.name);
+  });
+  for (const Listed& file : listed) {
+    std::string subfolder;
+    for (const std::string& folder : file.folders) subfolder += folder + static_cast<char>(fs::path::preferred_separator);
+    list.rows.push_back(MakeRow(file.entry, subfolder));
+  }
+}
+
 void RefreshOutputTimes(FileList& list) {
   list.staleOutputFound = false;
   for (FileRow& row : list.rows) {

@@ -38,6 +38,11 @@ struct ScanSkip {
 int ScanFolder(FileList& list, const std::filesystem::path& folder, std::string_view pattern,
                std::vector<ScanSkip>* skipped = nullptr);
 
+// Appends a row for each file at `relativePaths` (clean, below
+// list.inputFolder, no ".."), in the order ScanFolder would list them. A
+// file that does not exist gets a row too (its read then fails).
+void AddFileRows(FileList& list, const std::vector<std::filesystem::path>& relativePaths);
+
 // Writes the output file's time into cell 4 of every row whose output file
 // can be opened; other rows keep their cell 4. Sets list.staleOutputFound
 // when some such row's input file is as new as or newer than its output.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <algorithm>
 
 #include "support/test_support.h"
 
@@ -63,6 +64,36 @@ TEST(FolderScan, BlocksOfLaterFoldersGoOnTopDepthFirst) {
     EXPECT_EQ(RowInputPath(list, row).filename().string(), row.cells[kColName]);
     EXPECT_TRUE(fs::exists(RowInputPath(list, row)));
   }
+}
+
+// Files named one by one are listed as a scan of their folder lists them.
+TEST(AddFileRows, ListsNamedFilesInTheScansOrder) {
+  TempDir dir;
+  const fs::path r = dir / "R";
+  for (const char* name : {"r2.wav", "r1.wav", "A/a2.wav", "A/a1.wav", "A/A1/x.wav", "A/b/y.wav", "B/b1.wav",
+                           "a0/z.wav", "B/deep/er/d.wav", "\xc3\xa9/e.wav"}) {
+    Touch(r / name);
+  }
+  const FileList scanned = ScanRoot(r);
+  std::vector<fs::path> relative;
+  for (const FileRow& row : scanned.rows) relative.push_back(PathFromUtf8(row.cells[kColSubfolder] + row.cells[kColName]));
+  std::reverse(relative.begin(), relative.end());
+  std::swap(relative[2], relative[7]);
+
+  FileList named;
+  named.inputFolder = r;
+  AddFileRows(named, relative);
+  ASSERT_EQ(named.RowCount(), scanned.RowCount());
+  for (int i = 0; i < named.RowCount(); ++i) EXPECT_EQ(named.rows[i].cells, scanned.rows[i].cells) << i;
+
+  // A part of them, and a file that is not there: in the same order, with a row of its own.
+  FileList some;
+  some.inputFolder = r;
+  AddFileRows(some, {"r1.wav", "A/gone.wav", "B/deep/er/d.wav", "A/A1/x.wav"});
+  EXPECT_EQ(Column(some, kColName), (std::vector<std::string>{"d.wav", "x.wav", "gone.wav", "r1.wav"}));
+  EXPECT_EQ(some.rows[2].cells[kColSubfolder], "A" + kSep);
+  EXPECT_EQ(some.rows[2].cells[kColLength], "0:00:00");
+  EXPECT_EQ(some.rows[2].cells[kColInputTime], "");
 }
 
 TEST(FolderScan, NamesSortByUnsignedBytesAfterAsciiCaseFolding) {
