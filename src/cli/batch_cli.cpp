@@ -1,17 +1,24 @@
 #include "cli/batch_cli.h"
 
+#include <fmt/format.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
 #include "batch/batch_run.h"
-#include "batch/batch_texts.h"
 #include "cli/cli_options.h"
 #include "cli/interrupt.h"
 #include "cli/loudness.h"
+#include "cli/progress_meter.h"
+#include "cli/report.h"
 #include "cli/row_table.h"
 #include "cli/run_checks.h"
+#include "cli/run_list.h"
 #include "cli/temp_folders.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
@@ -21,6 +28,7 @@
 namespace tarvel::cli {
 namespace {
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 // Loudness and true peak of what the store's raw frames hold now.
 void MeasureInto(SampleStore& store, std::string& lufs, std::string& truePeak) {
@@ -41,24 +49,11 @@ LaneHooks LoudnessHooks(std::vector<LoudnessCells>& cells) {
   return hooks;
 }
 
-void PrintSummary(std::ostream& out, const RunCounts& counts, BatchOutcome outcome, const CliOptions& options,
-                  const fs::path& output) {
-  out << counts.rows << " files: " << counts.ok << " OK, " << counts.skipped << " skipped, " << counts.failed
-      << " failed";
-  if (counts.untouched > 0) out << ", " << counts.untouched << " not converted";
-  if (counts.unread > 0) out << ", " << counts.unread << (counts.unread == 1 ? " path" : " paths") << " not read";
-  if (outcome == BatchOutcome::Aborted) out << " (aborted)";
-  if (options.dryRun) {
-    out << "; dry run, nothing written\n";
-  } else {
-    out << "; outputs in " << TerminalText(output.string()) << '\n';
-  }
-}
-
 BatchOptions MakeBatchOptions(const CliOptions& options, std::vector<LoudnessCells>& loudness) {
   BatchOptions batch;
   batch.overwrite = options.overwrite;
   batch.dryRun = options.dryRun;
+  batch.keepChunks = options.keepChunks;
   batch.conversion.limiterOn = options.limiter;
   batch.conversion.autoRecover = options.repair;
   batch.conversion.tone = options.tone;
@@ -66,49 +61,147 @@ BatchOptions MakeBatchOptions(const CliOptions& options, std::vector<LoudnessCel
   return batch;
 }
 
-// Converts the scanned list, prints the rows and the summary, writes the
-// report; returns the exit status.
-int ConvertList(const CliOptions& options, FileList& list, const fs::path& tempBase, int unread) {
+// TARVEL_MEMORY_LIMIT, unless --memory-limit was given; a bad value is refused.
+std::optional<int> TakeEnvironmentLimit(CliOptions& options, const Texts& texts, std::ostream& err) {
+  if (options.memoryLimit) return std::nullopt;
+  bool bad = false;
+  options.memoryLimit = MemoryLimitFromEnvironment(&bad);
+  if (!bad) return std::nullopt;
+  err << fmt::format(fmt::runtime(texts.badMemoryLimit), kMemoryLimitVariable,
+                     TerminalText(std::getenv(kMemoryLimitVariable)))
+      << '\n';
+  return kExitUsage;
+}
+
+// Columns of the terminal `fd` shows, or COLUMNS, or 100.
+int TableWidth(int fd) {
+  if (const char* columns = std::getenv("COLUMNS")) {
+    int width = 0;
+    const std::string_view text(columns);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), width);
+    if (error == std::errc() && end == text.data() + text.size() && width > 0) return width;
+  }
+  winsize size{};
+  if (::isatty(fd) && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 100;
+}
+
+std::vector<std::uint64_t> RowSizes(const FileList& list) {
+  std::vector<std::uint64_t> sizes;
+  for (const FileRow& row : list.rows) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(RowInputPath(list, row), ec);
+    sizes.push_back(ec ? 0 : size);
+  }
+  return sizes;
+}
+
+double SettingNumber(const std::string& text) {
+  double value = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+ReportSettings MakeReportSettings(const CliOptions& o, const FileList& list, const NumericSettings& numbers,
+                                  std::uint64_t memoryLimit, const fs::path& tempBase) {
+  ReportSettings s;
+  s.inputDir = list.inputFolder.string();
+  s.outputDir = list.outputFolder.string();
+  s.targetDb = SettingNumber(numbers.targetText);
+  s.limitPercent = SettingNumber(numbers.limitText);
+  s.limiter = o.limiter, s.tone = o.tone, s.repair = o.repair, s.overwrite = o.overwrite, s.yes = o.yes;
+  s.dryRun = o.dryRun, s.loudness = o.loudness, s.keepChunks = o.keepChunks;
+  s.jobs = o.jobs;
+  s.memoryLimitBytes = memoryLimit;
+  s.tempDir = tempBase.string();
+  s.filesFrom = o.filesFrom.value_or("");
+  s.shardIndex = o.shard.index, s.shardCount = o.shard.count;
+  return s;
+}
+
+std::string SummaryLine(const Texts& texts, const RunEnd& end, const CliOptions& options, const fs::path& output) {
+  const RunCounts& c = end.counts;
+  const auto format = [](const char* text, auto&&... args) { return fmt::format(fmt::runtime(text), args...); };
+  std::string line = format(texts.summary, c.rows, c.ok, c.skipped, c.failed);
+  if (c.untouched > 0) line += format(texts.notConverted, c.untouched);
+  if (c.unread > 0) line += c.unread == 1 ? std::string(texts.unreadOne) : format(texts.unreadMany, c.unread);
+  if (c.refused > 0) line += c.refused == 1 ? std::string(texts.refusedOne) : format(texts.refusedMany, c.refused);
+  if (options.shard.count > 1) line += format(texts.shard, options.shard.index, options.shard.count);
+  if (end.aborted) line += texts.aborted;
+  line += options.dryRun ? std::string(texts.dryRun) : format(texts.outputsIn, TerminalText(output.string()));
+  return line;
+}
+
+// The report to its file or to standard output; false when it could not be written.
+bool WriteRunReport(const CliOptions& options, const FileList& list, std::vector<LoudnessCells>& loudness,
+                    const ReportSettings& settings, const RunEnd& end, PartFileRegistry& partFiles) {
+  for (int i = 0; i < list.RowCount(); ++i) loudness[i] = ShownLoudness(list.rows[i], loudness[i]);
+  const std::vector<LoudnessCells>* extra = options.loudness ? &loudness : nullptr;
+  const std::string text = options.reportCsv && !options.reportToStdout ? CsvReport(list, extra)
+                                                                        : JsonReport(list, extra, settings, end);
+  if (!options.reportToStdout) return WriteReportFile(options.report, text, partFiles);
+  std::cout << text << std::flush;
+  return static_cast<bool>(std::cout);
+}
+
+struct RunPlace {
+  fs::path tempBase;
+  ListProblems problems;
+  Clock::time_point started;
+};
+
+// Converts the list, prints the rows as they finish and the summary,
+// writes the report; returns the exit status.
+int ConvertList(const CliOptions& options, FileList& list, const RunPlace& place) {
+  const Texts& texts = TextsFor(options.language);
   InterruptWatch::Hold();
-  RemoveLeftoverTempFolders(tempBase);
-  if (!options.report.empty()) PartFile::RemoveLeftovers(ReportFolder(options.report));
+  RemoveLeftoverTempFolders(place.tempBase);
+  if (!options.report.empty() && !options.reportToStdout) PartFile::RemoveLeftovers(ReportFolder(options.report));
   PartFileRegistry partFiles;
   Lanes lanes;
-  const std::uint64_t budget = options.memoryLimit.value_or(DefaultMemoryBudget()) / options.jobs;
-  if (!lanes.Make(tempBase, options.jobs, budget, partFiles, std::cerr)) return kExitUsage;
-  InterruptWatch watch(lanes.Files(), lanes.Folders(), partFiles);
+  const std::uint64_t memoryLimit = options.memoryLimit.value_or(DefaultMemoryBudget());
+  if (fs::path failed; !lanes.Make(place.tempBase, options.jobs, memoryLimit / options.jobs, partFiles, failed)) {
+    std::cerr << fmt::format(fmt::runtime(texts.tempCreateFailed), TerminalText(failed.string())) << '\n';
+    return kExitUsage;
+  }
+  InterruptWatch watch(lanes.Files(), lanes.Folders(), partFiles, texts.stoppedAtOnce);
 
+  // With the report on standard output, the table goes to stderr.
+  std::ostream& tableOut = options.reportToStdout ? std::cerr : std::cout;
   const bool stderrTty = ::isatty(STDERR_FILENO) != 0;
-  TerminalHost host({options.yes, stderrTty && !options.quiet, stderrTty && ::isatty(STDIN_FILENO) != 0},
+  TerminalHost host({options.yes, stderrTty && !options.quiet, stderrTty && ::isatty(STDIN_FILENO) != 0}, texts,
                     watch.Count(), std::cerr);
   BatchRun run(list, host, lanes.Raw());
-  host.Attach(&list, lanes.Raw(), [&run] { run.RequestAbort(); });
-
   std::vector<LoudnessCells> loudness(static_cast<std::size_t>(list.RowCount()));
-  NumericSettings texts{options.target, options.limit};
-  const BatchOutcome outcome = run.Run(texts, MakeBatchOptions(options, loudness));
+  const RowTable table(texts, options.wide, options.loudness,
+                       TableWidth(options.reportToStdout ? STDERR_FILENO : STDOUT_FILENO));
+  TablePrinter printer(tableOut, table, list, loudness, options.quiet);
+  ProgressMeter meter(RowSizes(list), Clock::now());
+  host.Attach(&list, lanes.Raw(), [&run] { run.RequestAbort(); }, &meter, &printer);
+
+  NumericSettings numbers{options.target, options.limit};
+  const BatchOutcome outcome = run.Run(numbers, MakeBatchOptions(options, loudness));
   host.ClearProgress();
   if (outcome == BatchOutcome::ChecksFailed) return kExitUsage;
   if (outcome == BatchOutcome::Cancelled) {
-    std::cerr << "nothing converted\n";
+    std::cerr << texts.nothingConverted << '\n';
     return kExitFailed;
   }
+  host.PrintRemainingRows();
 
-  for (int i = 0; i < list.RowCount(); ++i) {
-    if (list.rows[i].cells[kColResult] != kOkText) loudness[i].outputLufs = loudness[i].outputTruePeak = "";
-  }
-  const std::vector<LoudnessCells>* extra = options.loudness ? &loudness : nullptr;
-  if (!options.quiet) PrintTable(std::cout, list, extra);
-  RunCounts counts = CountResults(list);
-  counts.unread = unread;
-  PrintSummary(std::cout, counts, outcome, options, list.outputFolder);
+  RunEnd end{CountResults(list), outcome == BatchOutcome::Aborted,
+             std::chrono::duration<double>(Clock::now() - place.started).count()};
+  end.counts.unread = place.problems.unread;
+  end.counts.refused = place.problems.refused;
+  if (!host.OutputClosed()) tableOut << SummaryLine(texts, end, options, list.outputFolder) << '\n' << std::flush;
 
-  const bool anyFault = counts.failed > 0 || counts.untouched > 0 || counts.unread > 0;
-  int status = anyFault || outcome == BatchOutcome::Aborted ? kExitFailed : kExitOk;
+  const RunCounts& c = end.counts;
+  const bool anyFault = c.failed > 0 || c.untouched > 0 || c.unread > 0 || c.refused > 0;
+  int status = anyFault || end.aborted || host.OutputClosed() ? kExitFailed : kExitOk;
   if (!options.report.empty()) {
-    std::string error;
-    if (!WriteReport(options.report, list, extra, partFiles, error)) {
-      std::cerr << TerminalText(error) << '\n';
+    const ReportSettings settings = MakeReportSettings(options, list, numbers, memoryLimit, place.tempBase);
+    if (!WriteRunReport(options, list, loudness, settings, end, partFiles)) {
+      std::cerr << fmt::format(fmt::runtime(texts.reportWriteFailed), TerminalText(options.report.string())) << '\n';
       status = kExitFailed;
     }
   }
@@ -118,29 +211,18 @@ int ConvertList(const CliOptions& options, FileList& list, const fs::path& tempB
 }  // namespace
 
 int RunBatchCli(int argc, char** argv) {
+  RunPlace place;
+  place.started = Clock::now();
+  // A closed standard output is noticed where a write fails, and stops the run as Ctrl-C does.
+  std::signal(SIGPIPE, SIG_IGN);
   CliOptions options;
   if (const auto code = ParseCliOptions(argc, argv, options, std::cout, std::cerr)) return *code;
-  if (!options.memoryLimit) {
-    bool bad = false;
-    options.memoryLimit = MemoryLimitFromEnvironment(&bad);
-    if (bad) {
-      std::cerr << kMemoryLimitVariable << ": expected a number of bytes (or K, M, G: powers of 1024) from 0 to 1 "
-                << "PiB, got \"" << TerminalText(std::getenv(kMemoryLimitVariable)) << "\"\n";
-      return kExitUsage;
-    }
-  }
+  if (const auto code = TakeEnvironmentLimit(options, TextsFor(options.language), std::cerr)) return *code;
   FileList list;
   if (const auto code = CheckFolders(options, list, std::cerr)) return *code;
-  fs::path tempBase;
-  if (const auto code = CheckWritablePaths(options, tempBase, std::cerr)) return *code;
-
-  std::vector<ScanSkip> skipped;
-  ScanFolder(list, list.inputFolder, "*.wav", &skipped);
-  for (const ScanSkip& skip : skipped) {
-    std::cerr << "warning: not read: " << TerminalText(skip.path.string()) << ": " << skip.error.message() << '\n';
-  }
-  RefreshOutputTimes(list);
-  return ConvertList(options, list, tempBase, static_cast<int>(skipped.size()));
+  if (const auto code = CheckWritablePaths(options, place.tempBase, std::cerr)) return *code;
+  if (const auto code = BuildList(options, list, place.problems, std::cerr)) return *code;
+  return ConvertList(options, list, place);
 }
 
 }  // namespace tarvel::cli

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 namespace tarvel::cli {
 namespace {
@@ -25,8 +26,12 @@ void InterruptWatch::Hold() {
 }
 
 InterruptWatch::InterruptWatch(std::vector<std::filesystem::path> files, std::vector<std::filesystem::path> folders,
-                               PartFileRegistry& partFiles)
-    : files_(std::move(files)), folders_(std::move(folders)), partFiles_(partFiles), thread_([this] { Watch(); }) {}
+                               PartFileRegistry& partFiles, const char* stoppedMessage)
+    : files_(std::move(files)),
+      folders_(std::move(folders)),
+      partFiles_(partFiles),
+      stoppedMessage_(stoppedMessage),
+      thread_([this] { Watch(); }) {}
 
 InterruptWatch::~InterruptWatch() {
   stopping_.store(true);
@@ -48,8 +53,7 @@ void InterruptWatch::QuitAtOnce() {
   partFiles_.RemoveAll();
   for (const auto& file : files_) ::unlink(file.c_str());
   for (const auto& folder : folders_) ::rmdir(folder.c_str());
-  static const char kMessage[] = "\ntarvel-batch: stopped at once\n";
-  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, stoppedMessage_, std::strlen(stoppedMessage_));
   ::_exit(1);
 }
 

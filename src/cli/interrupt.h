@@ -5,6 +5,9 @@
 // that the run polls (it then aborts and cleans up); a second one removes
 // the part files being written and the temporary files, then ends the
 // process at once.
+//
+// A closed standard output (a pipe whose reader has gone) is no signal
+// here: SIGPIPE is ignored, and the run stops when a write fails.
 
 #include <atomic>
 #include <filesystem>
@@ -22,9 +25,10 @@ class InterruptWatch {
   static void Hold();
 
   // Starts watching; `files` and then `folders` are what a second signal
-  // removes besides the part files listed in `partFiles`.
+  // removes besides the part files listed in `partFiles`, before it writes
+  // `stoppedMessage` (which must outlive the watch) to stderr.
   InterruptWatch(std::vector<std::filesystem::path> files, std::vector<std::filesystem::path> folders,
-                 PartFileRegistry& partFiles);
+                 PartFileRegistry& partFiles, const char* stoppedMessage);
   // Stops watching; later signals stay held.
   ~InterruptWatch();
   InterruptWatch(const InterruptWatch&) = delete;
@@ -39,6 +43,7 @@ class InterruptWatch {
   std::vector<std::filesystem::path> files_;
   std::vector<std::filesystem::path> folders_;
   PartFileRegistry& partFiles_;
+  const char* stoppedMessage_;
   std::atomic<int> count_{0};
   std::atomic<bool> stopping_{false};
   std::thread thread_;

@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <ostream>
 
-#include "batch/batch_texts.h"
 #include "cli/terminal_text.h"
 
 namespace tarvel::cli {
@@ -43,15 +44,21 @@ bool MayWrite(const fs::path& path, int mode = W_OK) {
 }
 
 // Why `report` cannot be made, or nothing.
-const char* ReportProblem(const fs::path& report) {
+const char* ReportProblem(const fs::path& report, const Texts& texts) {
   const fs::path folder = ReportFolder(report);
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return "its folder does not exist";
-  if (!MayWrite(folder, W_OK | X_OK)) return "its folder is not writable";
+  if (!fs::is_directory(folder, ec)) return texts.reportNoFolder;
+  if (!MayWrite(folder, W_OK | X_OK)) return texts.reportFolderNotWritable;
   const fs::file_status status = fs::status(report, ec);
-  if (fs::is_directory(status)) return "it is a folder";
-  if (fs::exists(status) && !MayWrite(report)) return "the file is not writable";
+  if (fs::is_directory(status)) return texts.reportIsFolder;
+  if (fs::exists(status) && !MayWrite(report)) return texts.reportNotWritable;
   return nullptr;
+}
+
+template <typename... Args>
+int Refuse(std::ostream& err, const char* format, Args&&... args) {
+  err << fmt::format(fmt::runtime(format), std::forward<Args>(args)...) << '\n';
+  return kExitUsage;
 }
 
 }  // namespace
@@ -61,42 +68,32 @@ fs::path ReportFolder(const fs::path& report) {
 }
 
 std::optional<int> CheckFolders(const CliOptions& options, FileList& list, std::ostream& err) {
+  const Texts& texts = TextsFor(options.language);
   if (std::error_code ec; !fs::is_directory(options.input, ec)) {
-    err << "input folder not found: " << TerminalText(options.input.string()) << '\n';
-    return kExitUsage;
+    return Refuse(err, texts.inputNotFound, TerminalText(options.input.string()));
   }
   list.inputFolder = CleanFolder(options.input);
   list.outputFolder = CleanFolder(options.output);
-  if (SameFolder(list.inputFolder, list.outputFolder)) {
-    err << kSameOutputFolderMessage << '\n';
-    return kExitUsage;
-  }
+  if (SameFolder(list.inputFolder, list.outputFolder)) return Refuse(err, texts.sameFolder);
   if (Nested(list.inputFolder, list.outputFolder)) {
-    err << kSameOutputFolderMessage << '\n'
-        << "(the output folder must not be inside the input folder, nor the other way round)\n";
-    return kExitUsage;
+    err << texts.sameFolder << '\n';
+    return Refuse(err, texts.nestedFolders);
   }
   return std::nullopt;
 }
 
 std::optional<int> CheckWritablePaths(const CliOptions& options, fs::path& tempBase, std::ostream& err) {
-  if (!options.report.empty()) {
-    if (const char* problem = ReportProblem(options.report)) {
-      err << "--report " << TerminalText(options.report.string()) << ": cannot be written, " << problem << '\n';
-      return kExitUsage;
+  const Texts& texts = TextsFor(options.language);
+  if (!options.report.empty() && !options.reportToStdout) {
+    if (const char* problem = ReportProblem(options.report, texts)) {
+      return Refuse(err, texts.reportProblem, TerminalText(options.report.string()), problem);
     }
   }
   std::error_code ec;
   tempBase = options.tempDir.empty() ? fs::temp_directory_path(ec) : options.tempDir;
-  const std::string named = options.tempDir.empty() ? "temporary folder " : "--temp-dir ";
-  if (ec || !fs::is_directory(tempBase, ec)) {
-    err << named << TerminalText(tempBase.string()) << ": no such folder\n";
-    return kExitUsage;
-  }
-  if (!MayWrite(tempBase, W_OK | X_OK)) {
-    err << named << TerminalText(tempBase.string()) << ": not writable\n";
-    return kExitUsage;
-  }
+  const std::string named = options.tempDir.empty() ? texts.systemTemp : "--temp-dir";
+  if (ec || !fs::is_directory(tempBase, ec)) return Refuse(err, texts.tempNoFolder, named, TerminalText(tempBase.string()));
+  if (!MayWrite(tempBase, W_OK | X_OK)) return Refuse(err, texts.tempNotWritable, named, TerminalText(tempBase.string()));
   return std::nullopt;
 }
 

@@ -3,10 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ostream>
 #include <string>
 
-#include "cli/terminal_text.h"
 #include "wav/owned_file.h"
 
 namespace tarvel::cli {
@@ -77,12 +75,12 @@ Lanes::~Lanes() {
 }
 
 bool Lanes::Make(const fs::path& base, int jobs, std::uint64_t budget, PartFileRegistry& partFiles,
-                 std::ostream& err) {
+                 fs::path& failed) {
   for (int k = 0; k < jobs; ++k) {
     const fs::path folder = base / (std::string(kPrefix) + std::to_string(::getpid()) + "-" + std::to_string(k));
     const int lock = MakeLockedFolder(folder);
     if (lock < 0) {
-      err << "cannot create the temporary folder " << TerminalText(folder.string()) << '\n';
+      failed = folder;
       return false;
     }
     folders_.push_back(folder);

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <iosfwd>
 #include <memory>
 #include <vector>
 
@@ -33,10 +32,10 @@ class Lanes {
   ~Lanes();
 
   // `jobs` lanes sharing `budget`, their folders in `base`, their part
-  // files listed in `partFiles`. False (with the reason on `err`) when a
-  // folder cannot be made.
+  // files listed in `partFiles`. False, with the folder in `failed`, when
+  // a folder cannot be made.
   bool Make(const std::filesystem::path& base, int jobs, std::uint64_t budget, PartFileRegistry& partFiles,
-            std::ostream& err);
+            std::filesystem::path& failed);
 
   std::vector<ConversionLane*> Raw() const;
   const std::vector<std::filesystem::path>& Folders() const { return folders_; }

@@ -62,4 +62,21 @@ std::string TerminalText(std::string_view text) {
   return out;
 }
 
+std::string Utf8Text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    const std::size_t length = Utf8Sequence(text, i, cp);
+    if (length == 0) {
+      AppendEscape(out, static_cast<unsigned char>(text[i]), true);
+      ++i;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
 }  // namespace tarvel::cli

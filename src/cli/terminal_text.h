@@ -13,4 +13,8 @@ namespace tarvel::cli {
 // byte that is not part of valid UTF-8 ("\xff"); the rest is kept.
 std::string TerminalText(std::string_view text);
 
+// Valid UTF-8 for a report: every byte that is not part of valid UTF-8
+// becomes "\xff"; the rest, control characters included, is kept.
+std::string Utf8Text(std::string_view text);
+
 }  // namespace tarvel::cli
