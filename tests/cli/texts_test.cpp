@@ -1,7 +1,6 @@
 // Languages, --help, --version, -n, and the README's tables that must
 // agree with the program.
-#include <regex>
-#include <sstream>
+#include <algorithm>
 
 #include "cli/result_status.h"
 #include "cli_harness.h"
@@ -59,11 +58,14 @@ std::vector<HelpOption> HelpOptions(const std::string& help, const std::string& 
                                     const std::string& exampleLabel) {
   std::vector<HelpOption> options;
   const std::vector<std::string> lines = Lines(help);
-  const std::regex figures("      " + defaultLabel + ": (.*); " + exampleLabel + ": (.*)");
+  const std::string figuresStart = "      " + defaultLabel + ": ", exampleStart = "; " + exampleLabel + ": ";
   for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
-    std::smatch match;
-    if (!lines[i].starts_with("  -") || !std::regex_match(lines[i + 2], match, figures)) continue;
-    options.push_back({lines[i].substr(2), lines[i + 1].substr(6), match[1], match[2]});
+    const std::string& figures = lines[i + 2];
+    const std::size_t example = figures.find(exampleStart);
+    if (!lines[i].starts_with("  -") || !figures.starts_with(figuresStart) || example == std::string::npos) continue;
+    options.push_back({lines[i].substr(2), lines[i + 1].substr(6),
+                       figures.substr(figuresStart.size(), example - figuresStart.size()),
+                       figures.substr(example + exampleStart.size())});
   }
   return options;
 }
@@ -131,10 +133,8 @@ TEST(Readme, StatusTableListsEveryWord) {
   std::vector<std::string> words, listed;
   for (const auto& entry : cli::StatusTable()) words.push_back(entry.word);
   words.push_back(cli::StatusWord(cli::kStatusFailedOther));
-  const std::regex row("\\| `([a-z0-9_]+)` \\|.*");
   for (const std::string& line : ReadmeTable("<!-- status words: every one tarvel-batch writes (tests/cli/texts_test.cpp) -->")) {
-    std::smatch match;
-    if (std::regex_match(line, match, row)) listed.push_back(match[1]);
+    if (line.starts_with("| `")) listed.push_back(line.substr(3, line.find('`', 3) - 3));
   }
   EXPECT_EQ(listed, words);
 }
