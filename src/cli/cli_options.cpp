@@ -12,23 +12,20 @@
 #include <thread>
 
 #include "cli/terminal_text.h"
+#include "cli/version.h"
 #include "wav/memory_limit.h"
-
-#ifndef TARVEL_VERSION
-#define TARVEL_VERSION "unknown"
-#endif
 
 namespace tarvel::cli {
 namespace {
 
 // How --help names each option, and an example of its use.
-struct OptionSpec {
+struct HelpEntry {
   OptionId id;
   const char* shown;
   const char* example;
 };
 
-constexpr std::array<OptionSpec, kOptionCount> kOptionSpecs = {{
+constexpr std::array<HelpEntry, kOptionCount> kHelpEntries = {{
     {kOptTarget, "--target DB", "--target 86"},
     {kOptLimit, "--limit PERCENT", "--limiter --limit 0.5"},
     {kOptLimiter, "--limiter", "--limiter"},
@@ -160,10 +157,10 @@ std::optional<int> TakeRawValues(const CLI::App& app, const RawValues& raw, CliO
 
 std::string HelpText(const Texts& texts) {
   std::string text = std::string(texts.usage) + "\n\n" + texts.about + "\n\n" + texts.optionsHeading + "\n";
-  for (const OptionSpec& spec : kOptionSpecs) {
-    const OptionText& option = texts.options[spec.id];
-    text += fmt::format("  {}\n      {}\n      {}: {}; {}: {}\n", spec.shown, option.meaning, texts.defaultLabel,
-                        option.defaultValue, texts.exampleLabel, spec.example);
+  for (const HelpEntry& entry : kHelpEntries) {
+    const OptionText& option = texts.options[entry.id];
+    text += fmt::format("  {}\n      {}\n      {}: {}; {}: {}\n", entry.shown, option.meaning, texts.defaultLabel,
+                        option.defaultValue, texts.exampleLabel, entry.example);
   }
   return text;
 }
@@ -179,7 +176,7 @@ std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options, s
     return kExitOk;
   }
   if (early.version) {
-    out << fmt::format(fmt::runtime(texts.version), TARVEL_VERSION) << '\n';
+    out << fmt::format(fmt::runtime(texts.version), kVersion) << '\n';
     return kExitOk;
   }
 

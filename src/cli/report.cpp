@@ -8,10 +8,7 @@
 
 #include "cli/result_status.h"
 #include "cli/terminal_text.h"
-
-#ifndef TARVEL_VERSION
-#define TARVEL_VERSION "unknown"
-#endif
+#include "cli/version.h"
 
 namespace tarvel::cli {
 namespace {
@@ -158,11 +155,11 @@ std::string JsonReport(const FileList& list, const std::vector<LoudnessCells>* l
                        const ReportSettings& settings, const RunEnd& end) {
   Json rows = Json::array();
   for (int i = 0; i < list.RowCount(); ++i) rows.push_back(RowObject(list.rows[i], loudness ? &(*loudness)[i] : nullptr));
-  const Json report{{"version", TARVEL_VERSION},
+  const Json report{{"version", kVersion},
                     {"settings", SettingsObject(settings)},
                     {"rows", std::move(rows)},
                     {"summary", SummaryObject(list, end)}};
-  return report.dump(2) + "\n";
+  return report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 std::string CsvReport(const FileList& list, const std::vector<LoudnessCells>* loudness) {
