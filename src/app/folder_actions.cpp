@@ -63,7 +63,7 @@ void FolderActions::RebuildList(const std::filesystem::path& folder, bool restor
     dlg_.SettingsRef().readPath = Utf8FromPath(folder);
     dlg_.Panel().SelectPlaySource();
   }
-  ScanFolder(list, list.inputFolder, "*.wav");
+  ScanFolder(list, list.inputFolder, "*.wav", nullptr, [this] { dlg_.Busy().KeepPainted(); });
   player.PlayMarkCleared();
   RefreshOutputTimes(list);
   dlg_.Model().Reset();
