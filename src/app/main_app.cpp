@@ -9,9 +9,10 @@
 #include "app/dialog_units.h"
 #include "app/main_dlg.h"
 #include "app/prompts.h"
+#include "app/path_text.h"
 #include "app/settings_store.h"
-#include "jobs/job_state.h"
-#include "level/conversion_context.h"
+#include "app/store_folder.h"
+#include "convert/conversion_lane.h"
 
 namespace tarvel {
 
@@ -33,6 +34,19 @@ void InstallJapaneseTranslation() {
   }
 }
 
+// Under the system temp folder; the folders of crashed windows go first.
+// If ours cannot be made, files too large for memory fail with the store's
+// message.
+std::filesystem::path MakeStoreFolder() {
+  const std::filesystem::path base = PathFromText(QDir::tempPath());
+  CollectDeadStoreFolders(base, OwnPid());
+  const std::filesystem::path folder = StoreFolderOf(base, OwnPid());
+  std::error_code ec;
+  std::filesystem::create_directory(folder, ec);
+  DeleteTempFiles(folder);  // a folder of a crashed run whose pid we got again
+  return folder;
+}
+
 MainApp::MainApp(Prompts& prompts) : prompts_(prompts) {}
 
 MainApp::~MainApp() = default;
@@ -48,10 +62,13 @@ int MainApp::InitInstance() {
 
   // The settings root "TARVEL" and the program file's name.
   const SettingsStore settings(QCoreApplication::applicationName());
-  JobState jobs;
-  auto result = std::make_unique<ConversionResult>();
-  MainDlg dlg(MainServices{settings, prompts_, jobs, *result, {}});
-  dlg.Run();
+  const auto tempFolder = MakeStoreFolder();
+  {
+    auto lane = std::make_unique<ConversionLane>(StoreSettings{tempFolder, DefaultMemoryBudget()});
+    MainDlg dlg(MainServices{settings, prompts_, *lane, {}});
+    dlg.Run();
+  }
+  RemoveStoreFolder(tempFolder);
   instance.Release();
   return 0;
 }

@@ -1,13 +1,15 @@
 // Two processes: a running tarvel holds the single instance; a second start
 // shows the message and ends; after the first one crashes the next start is
-// not blocked.
+// not blocked and removes the crashed one's temporary folder.
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include "app/main_app.h"
+#include "app/main_dlg.h"
 #include "gui_fixture.h"
 
 using namespace tarvel;
@@ -15,7 +17,7 @@ using namespace tarvel;
 class InstanceTest : public QObject {
   Q_OBJECT
  private slots:
-  void secondStartEndsAndCrashedFirstDoesNotBlock() {
+  void secondStartEndsAndCrashedFirstLeavesNothingInTheWay() {
     const QString tmp = QString::fromStdString(testing::UsePrivateHome().string());
     const QString lockFile = tmp + QStringLiteral("/TARVEL.lock");
 
@@ -32,9 +34,24 @@ class InstanceTest : public QObject {
     QVERIFY(prompts.icons.at(0) == MessageIcon::kError);
     QCOMPARE(first.state(), QProcess::Running);  // not disturbed
 
-    first.kill();  // a crash: the lock file stays behind
+    const QString firstStore = tmp + QStringLiteral("/tarvel-%1").arg(first.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(firstStore).isDir(), 20000);
+    first.kill();  // a crash: the lock file and the store's folder stay behind
     QVERIFY(first.waitForFinished());
     QVERIFY(QFileInfo::exists(lockFile));
+    QVERIFY(QFileInfo(firstStore).isDir());
+
+    // The next start removes the crashed window's folder and makes its own.
+    QProcess restarted;
+    restarted.setProgram(QStringLiteral(TARVEL_BINARY));
+    restarted.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    restarted.start();
+    QVERIFY(restarted.waitForStarted());
+    const QString ownStore = tmp + QStringLiteral("/tarvel-%1").arg(restarted.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(ownStore).isDir(), 20000);
+    QVERIFY(!QFileInfo::exists(firstStore));
+    restarted.kill();
+    QVERIFY(restarted.waitForFinished());
     InstanceLock next(tmp);
     QVERIFY(next.TryTake());
     InstanceLock third(tmp);
@@ -42,6 +59,23 @@ class InstanceTest : public QObject {
     next.Release();
     QVERIFY(third.TryTake());
     third.Release();
+  }
+
+  // A window that closes removes its own folder.
+  void storeFolderLivesAsLongAsTheWindow() {
+    const QString tmp = QString::fromStdString(testing::UsePrivateHome().string());
+    const QString store = tmp + QStringLiteral("/tarvel-%1").arg(QCoreApplication::applicationPid());
+    bool existed = false;
+    QTimer::singleShot(200, [&] {
+      existed = QFileInfo(store).isDir();
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dlg = qobject_cast<MainDlg*>(widget)) dlg->close();
+      }
+    });
+    testing::FakePrompts prompts;
+    QCOMPARE(MainApp(prompts).InitInstance(), 0);
+    QVERIFY(existed);
+    QVERIFY(!QFileInfo::exists(store));
   }
 };
 
