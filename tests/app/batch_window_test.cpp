@@ -3,6 +3,7 @@
 // and the store's temporary folder.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -388,6 +389,37 @@ class BatchWindowTest : public QObject {
     QCOMPARE(dlg.Player().Queue().convertedFirst, 1);
     QCOMPARE(dlg.Player().Queue().convertedLast, 2);
     dlg.Player().OnBnClickedPlaystop();
+  }
+
+  // During a run the window keeps handling its events: a media key and the
+  // player's buttons reach the player while a file converts.
+  void thePlayerWorksDuringARun() {
+    WriteMusic(in_ / "1.wav", 3.5, 1);
+    WriteMusic(in_ / "2.wav", 40.0, 2);
+    WriteMusic(in_ / "3.wav", 3.5, 3);
+    Window w(kProgram);
+    Start(w, [](Settings& s) {
+      s.infolderPlay = 1;  // the inputs
+      s.outfolderPlay = 0;
+      s.convPlay = 0;
+      s.autoPlay = 0;
+    });
+    MainDlg& dlg = *w.dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    bool stopEnabled = false;
+    WhenSeen skip(AtStep(dlg, "2/3", {kConverting}), [&] {
+      QTest::keyClick(&dlg, Qt::Key_MediaNext);
+      stopEnabled = dlg.Control(kIdPlayStop)->isEnabled();
+      Click(dlg, kIdPlayStop);
+    });
+    Click(dlg, kIdStart);
+    QVERIFY(skip.Done());
+    QCOMPARE(w.played.opened, std::vector<fs::path>{in_ / "2.wav"});
+    QVERIFY(stopEnabled);
+    QVERIFY(!dlg.Player().IsPlaying());
+    QCOMPARE(Results(dlg), (std::vector<std::string>{"OK", "OK", "OK"}));
   }
 
   // A crashed window's folder goes at the next start; a live one's, a
