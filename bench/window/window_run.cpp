@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   store.Save(settings);
 
   CountingPrompts prompts;
-  const auto tempFolder = MakeStoreFolder();
+  const auto tempFolder = WindowStoreFolder();
   int ok = 0, rows = 0;
   LatenessProbe probe;
   QElapsedTimer wall;

@@ -14,9 +14,8 @@ namespace {
 
 // The controls a run disables at its start and enables at its end; Abort
 // goes the other way.
-constexpr int kRunLocked[] = {kIdTone,        kIdHizumiMode, kIdAutoPlay,          kIdAutoRecover,
-                              kIdOverWrite,   kIdTargetEdit, kIdStart,             kIdLimitEdit,
-                              kIdInputFolderButton, kIdOutputFolderButton};
+constexpr int kRunLocked[] = {kIdTone,      kIdHizumiMode, kIdAutoPlay, kIdAutoRecover,       kIdOverWrite,
+                              kIdTargetEdit, kIdStart,     kIdLimitEdit, kIdInputFolderButton, kIdOutputFolderButton};
 
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 

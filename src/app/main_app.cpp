@@ -34,17 +34,12 @@ void InstallJapaneseTranslation() {
   }
 }
 
-// Under the system temp folder; the folders of crashed windows go first.
-// If ours cannot be made, files too large for memory fail with the store's
-// message.
-std::filesystem::path MakeStoreFolder() {
+// Under the system temp folder, after the folders of crashed windows.
+// Where none can be made, the current folder serves, as it always did.
+std::filesystem::path WindowStoreFolder() {
   const std::filesystem::path base = PathFromText(QDir::tempPath());
   CollectDeadStoreFolders(base, OwnPid());
-  const std::filesystem::path folder = StoreFolderOf(base, OwnPid());
-  std::error_code ec;
-  std::filesystem::create_directory(folder, ec);
-  DeleteTempFiles(folder);  // a folder of a crashed run whose pid we got again
-  return folder;
+  return MakeStoreFolder(base, OwnPid()).value_or(std::filesystem::path("."));
 }
 
 MainApp::MainApp(Prompts& prompts) : prompts_(prompts) {}
@@ -62,7 +57,7 @@ int MainApp::InitInstance() {
 
   // The settings root "TARVEL" and the program file's name.
   const SettingsStore settings(QCoreApplication::applicationName());
-  const auto tempFolder = MakeStoreFolder();
+  const auto tempFolder = WindowStoreFolder();
   {
     auto lane = std::make_unique<ConversionLane>(StoreSettings{tempFolder, DefaultMemoryBudget()});
     MainDlg dlg(MainServices{settings, prompts_, *lane, {}});

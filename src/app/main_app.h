@@ -39,7 +39,7 @@ class MainApp {
 
 // The store's temporary folder of this window (see store_folder.h), made
 // after the folders of crashed windows were removed.
-std::filesystem::path MakeStoreFolder();
+std::filesystem::path WindowStoreFolder();
 
 // Japanese texts of Qt's own buttons and dialogs, where installed.
 void InstallJapaneseTranslation();

@@ -1,6 +1,8 @@
 #include "app/store_folder.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -19,22 +21,36 @@ namespace {
 
 constexpr std::string_view kPrefix = "tarvel-";
 
-// The pid of a folder named exactly "tarvel-<digits>", or -1.
-long PidOfName(const std::string& name) {
+}  // namespace
+
+long StoreFolderPid(const std::string& name) {
   if (name.size() <= kPrefix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0) return -1;
   long pid = 0;
-  for (std::size_t i = kPrefix.size(); i < name.size(); ++i) {
+  std::size_t i = kPrefix.size();
+  for (; i < name.size() && name[i] != '-'; ++i) {
     const char c = name[i];
     if (c < '0' || c > '9' || pid > 100000000) return -1;
     pid = pid * 10 + (c - '0');
   }
+  if (i == kPrefix.size() || (i < name.size() && i + 1 == name.size())) return -1;
   return pid > 0 ? pid : -1;
 }
 
-}  // namespace
-
-fs::path StoreFolderOf(const fs::path& base, long pid) {
-  return base / (std::string(kPrefix) + std::to_string(pid));
+std::optional<fs::path> MakeStoreFolder(const fs::path& base, long pid) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[9];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    const fs::path folder = base / (std::string(kPrefix) + std::to_string(pid) + "-" + suffix);
+    std::error_code ec;
+    if (!fs::create_directory(folder, ec)) {
+      if (ec && ec != std::errc::file_exists) return std::nullopt;
+      continue;
+    }
+    fs::permissions(folder, fs::perms::owner_all, ec);
+    return folder;
+  }
+  return std::nullopt;
 }
 
 void RemoveStoreFolder(const fs::path& folder) {
@@ -59,7 +75,7 @@ int CollectDeadStoreFolders(const fs::path& base, long ownPid, const std::functi
   int removed = 0;
   std::error_code ec;
   for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-    const long pid = PidOfName(it->path().filename().string());
+    const long pid = StoreFolderPid(it->path().filename().string());
     if (pid < 0 || pid == ownPid) continue;
     std::error_code statusError;
     if (!fs::is_directory(it->symlink_status(statusError)) || alive(pid)) continue;

@@ -57,6 +57,11 @@ void WriteMusic(const fs::path& path, double seconds, int seed) {
   testing::WriteFileBytes(path, testing::MakeWav({}, samples));
 }
 
+// A file long enough that a step of it is caught while it runs, also when
+// the machine is busy; its write needs a longer one.
+constexpr double kLongSeconds = 180.0;
+constexpr double kLongWriteSeconds = 600.0;
+
 // An 8-bit file: the reader refuses it with its message.
 void WriteEightBit(const fs::path& path) {
   testing::WavSpec spec;
@@ -69,6 +74,20 @@ std::vector<std::string> Results(MainDlg& dlg) {
   for (const FileRow& row : dlg.List().rows) results.push_back(row.cells[kColResult]);
   return results;
 }
+
+}  // namespace
+
+// Shown when a comparison of result columns fails.
+namespace QTest {
+template <>
+char* toString(const std::vector<std::string>& cells) {
+  QStringList texts;
+  for (const std::string& cell : cells) texts << QString::fromStdString(cell);
+  return qstrdup(("[" + texts.join(QStringLiteral(" | ")) + "]").toUtf8().constData());
+}
+}  // namespace QTest
+
+namespace {
 
 bool IsEmptyFolder(const fs::path& folder) { return fs::is_empty(folder); }
 
@@ -265,9 +284,8 @@ class BatchWindowTest : public QObject {
     QCOMPARE(Results(dlg), std::vector<std::string>{"OK"});
   }
 
-  // The third of five files is long enough to be caught while converting.
   void abortDuringTheThirdOfFive() {
-    for (int k = 1; k <= 5; ++k) WriteMusic(in_ / (std::to_string(k) + ".wav"), k == 3 ? 40.0 : 3.5, k);
+    for (int k = 1; k <= 5; ++k) WriteMusic(in_ / (std::to_string(k) + ".wav"), k == 3 ? kLongSeconds : 3.5, k);
     Window w(kProgram);
     Start(w);
     MainDlg& dlg = *w.dlg;
@@ -305,7 +323,7 @@ class BatchWindowTest : public QObject {
     QFETCH(QStringList, steps);
     QFETCH(QString, result);
     WriteMusic(in_ / "1.wav", 3.5, 1);
-    WriteMusic(in_ / "2.wav", 60.0, 2);
+    WriteMusic(in_ / "2.wav", kLongWriteSeconds, 2);
     WriteMusic(in_ / "3.wav", 3.5, 3);
     Window w(kProgram);
     Start(w);
@@ -329,7 +347,7 @@ class BatchWindowTest : public QObject {
   // temporary file and no partial output remain.
   void closeDuringARun() {
     WriteMusic(in_ / "1.wav", 3.5, 1);
-    WriteMusic(in_ / "2.wav", 40.0, 2);
+    WriteMusic(in_ / "2.wav", kLongSeconds, 2);
     WriteMusic(in_ / "3.wav", 3.5, 3);
     Window w(kProgram, 1 << 20);  // through temporary files
     Start(w);
@@ -395,7 +413,7 @@ class BatchWindowTest : public QObject {
   // player's buttons reach the player while a file converts.
   void thePlayerWorksDuringARun() {
     WriteMusic(in_ / "1.wav", 3.5, 1);
-    WriteMusic(in_ / "2.wav", 40.0, 2);
+    WriteMusic(in_ / "2.wav", kLongSeconds, 2);
     WriteMusic(in_ / "3.wav", 3.5, 3);
     Window w(kProgram);
     Start(w, [](Settings& s) {
@@ -438,14 +456,22 @@ class BatchWindowTest : public QObject {
     make("elsewhere", {kTempRawFrames});
     fs::create_directory_symlink(base / "elsewhere", base / "tarvel-105");  // dead, but a link
     make("tarvel-106", {kTempRawFrames});                    // our own
+    make("tarvel-107-0a1b2c3d", {kTempRawFrames});           // dead
     const auto alive = [](long pid) { return pid == 102; };
-    QCOMPARE(CollectDeadStoreFolders(base, 106, alive), 1);
+    QCOMPARE(CollectDeadStoreFolders(base, 106, alive), 2);
     QVERIFY(!fs::exists(base / "tarvel-101"));
+    QVERIFY(!fs::exists(base / "tarvel-107-0a1b2c3d"));
     QVERIFY(fs::exists(base / "tarvel-103" / "notes.txt"));
     QVERIFY(!fs::exists(base / "tarvel-103" / kTempFrameEnvelope));
     for (const char* kept : {"tarvel-102", "tarvel-batch-104-0", "tarvel-10x", "elsewhere", "tarvel-106"}) {
       QVERIFY2(fs::exists(base / kept / kTempRawFrames), kept);
     }
+
+    // A new, private folder each time, named for its process.
+    const auto first = MakeStoreFolder(base, 106), second = MakeStoreFolder(base, 106);
+    QVERIFY(first && second && *first != *second);
+    QCOMPARE(StoreFolderPid(first->filename().string()), 106L);
+    QCOMPARE(fs::status(*first).permissions() & fs::perms::all, fs::perms::owner_all);
 
     QVERIFY(ProcessAlive(OwnPid()));
     const pid_t child = ::fork();

@@ -3,6 +3,7 @@
 // not blocked and removes the crashed one's temporary folder.
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -13,6 +14,17 @@
 #include "gui_fixture.h"
 
 using namespace tarvel;
+
+namespace {
+
+// The store folder of process `pid` in `tmp`, or nothing.
+QString StoreFolder(const QString& tmp, qint64 pid) {
+  const QStringList found =
+      QDir(tmp).entryList({QStringLiteral("tarvel-%1-*").arg(pid)}, QDir::Dirs | QDir::NoDotAndDotDot);
+  return found.isEmpty() ? QString() : tmp + QLatin1Char('/') + found.first();
+}
+
+}  // namespace
 
 class InstanceTest : public QObject {
   Q_OBJECT
@@ -34,8 +46,8 @@ class InstanceTest : public QObject {
     QVERIFY(prompts.icons.at(0) == MessageIcon::kError);
     QCOMPARE(first.state(), QProcess::Running);  // not disturbed
 
-    const QString firstStore = tmp + QStringLiteral("/tarvel-%1").arg(first.processId());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(firstStore).isDir(), 20000);
+    QString firstStore;
+    QTRY_VERIFY_WITH_TIMEOUT(!(firstStore = StoreFolder(tmp, first.processId())).isEmpty(), 20000);
     first.kill();  // a crash: the lock file and the store's folder stay behind
     QVERIFY(first.waitForFinished());
     QVERIFY(QFileInfo::exists(lockFile));
@@ -47,8 +59,7 @@ class InstanceTest : public QObject {
     restarted.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     restarted.start();
     QVERIFY(restarted.waitForStarted());
-    const QString ownStore = tmp + QStringLiteral("/tarvel-%1").arg(restarted.processId());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(ownStore).isDir(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!StoreFolder(tmp, restarted.processId()).isEmpty(), 20000);
     QVERIFY(!QFileInfo::exists(firstStore));
     restarted.kill();
     QVERIFY(restarted.waitForFinished());
@@ -64,17 +75,17 @@ class InstanceTest : public QObject {
   // A window that closes removes its own folder.
   void storeFolderLivesAsLongAsTheWindow() {
     const QString tmp = QString::fromStdString(testing::UsePrivateHome().string());
-    const QString store = tmp + QStringLiteral("/tarvel-%1").arg(QCoreApplication::applicationPid());
-    bool existed = false;
+    const qint64 pid = QCoreApplication::applicationPid();
+    QString store;
     QTimer::singleShot(200, [&] {
-      existed = QFileInfo(store).isDir();
+      store = StoreFolder(tmp, pid);
       for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* dlg = qobject_cast<MainDlg*>(widget)) dlg->close();
       }
     });
     testing::FakePrompts prompts;
     QCOMPARE(MainApp(prompts).InitInstance(), 0);
-    QVERIFY(existed);
+    QVERIFY(!store.isEmpty());
     QVERIFY(!QFileInfo::exists(store));
   }
 };
