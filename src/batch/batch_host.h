@@ -32,6 +32,9 @@ class BatchHost {
   // The batch-active flag is set and the row count taken: the player's
   // controls for a running batch.
   virtual void RunStarted(int rowCount) { (void)rowCount; }
+  // `row` is now the row being processed (the window blinks its image),
+  // before its output folders are made.
+  virtual void RowEntered(int row) { (void)row; }
   // Selection, the "i/n" counter and the name of the row being processed.
   virtual void RowStarting(int row, int rowCount) { (void)row, (void)rowCount; }
   // `row` goes to lane `lane` (0 with one lane) to be read and converted.

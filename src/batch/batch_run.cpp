@@ -106,14 +106,17 @@ bool BatchRun::PrepareRow(int row) {
   if (lanes_.size() == 1) lanes_.front()->state.progressPercent.store(0);
   FileRow& cells = list_.rows[row];
   const auto output = RowOutputPath(list_, cells);
+  const int previous = convertRow_;
   convertRow_ = row;
+  host_.RowEntered(row);
   host_.PumpOne();
+  // The row processed before rests, also when this row's folders fail.
+  if (previous != row) {
+    list_.rows[previous].nameImage = kImageRest;
+    host_.RowChanged(previous);
+  }
 
   if (!options_.dryRun && !OutputFolderReady(row, output)) return false;
-  if (row > 0) {
-    list_.rows[row - 1].nameImage = kImageRest;
-    host_.RowChanged(row - 1);
-  }
   host_.RowStarting(row, rowCount_);
   if (AbortSeen()) {
     cells.nameImage = kImageRest;

@@ -9,35 +9,11 @@
 #include <ostream>
 
 #include "cli/terminal_text.h"
+#include "filelist/folder_relation.h"
 
 namespace tarvel::cli {
 namespace {
 namespace fs = std::filesystem;
-
-// Absolute, without a trailing separator (a root keeps its own).
-fs::path CleanFolder(const fs::path& folder) {
-  std::error_code ec;
-  fs::path clean = fs::absolute(folder, ec).lexically_normal();
-  if (clean.has_relative_path() && !clean.has_filename()) clean = clean.parent_path();
-  return clean;
-}
-
-// The same folder however it is spelled: "in", "./in/" and a link to it.
-bool SameFolder(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec)) return true;
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
-// One folder inside the other: an output could land on an input file.
-bool Nested(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  const fs::path ca = fs::weakly_canonical(a, ec), cb = fs::weakly_canonical(b, ec);
-  const auto inside = [](const fs::path& inner, const fs::path& outer) {
-    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
-  };
-  return inside(ca, cb) || inside(cb, ca);
-}
 
 bool MayWrite(const fs::path& path, int mode = W_OK) {
   return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
@@ -75,7 +51,7 @@ std::optional<int> CheckFolders(const CliOptions& options, FileList& list, std::
   list.inputFolder = CleanFolder(options.input);
   list.outputFolder = CleanFolder(options.output);
   if (SameFolder(list.inputFolder, list.outputFolder)) return Refuse(err, texts.sameFolder);
-  if (Nested(list.inputFolder, list.outputFolder)) {
+  if (NestedFolders(list.inputFolder, list.outputFolder)) {
     err << texts.sameFolder << '\n';
     return Refuse(err, texts.nestedFolders);
   }

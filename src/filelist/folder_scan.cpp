@@ -64,8 +64,9 @@ FileRow MakeRow(const Entry& entry, const std::string& subfolder) {
 
 class Scanner {
  public:
-  Scanner(const fs::path& root, std::string_view pattern, std::vector<ScanSkip>* skipped)
-      : pattern_(pattern), skipped_(skipped) {
+  Scanner(const fs::path& root, std::string_view pattern, std::vector<ScanSkip>* skipped,
+          const std::function<void()>& eachFolder)
+      : pattern_(pattern), skipped_(skipped), eachFolder_(eachFolder) {
     std::error_code ec;
     rootCanonical_ = fs::canonical(root, ec);
   }
@@ -77,6 +78,7 @@ class Scanner {
     std::error_code ec;
     const fs::path canonical = fs::canonical(folder, ec);
     if (!ec && !visited_.insert(canonical).second) return;
+    if (eachFolder_) eachFolder_();
     std::error_code listError;
     const std::vector<Entry> entries = ListFolder(folder, listError);
     if (listError) Skip(folder, listError);
@@ -116,6 +118,7 @@ class Scanner {
 
   std::string_view pattern_;
   std::vector<ScanSkip>* skipped_;
+  const std::function<void()>& eachFolder_;
   fs::path rootCanonical_;
   std::set<fs::path> visited_;
 };
@@ -205,8 +208,9 @@ std::optional<fs::file_time_type> ReadableFileTime(const fs::path& path) {
   return time;
 }
 
-int ScanFolder(FileList& list, const fs::path& folder, std::string_view pattern, std::vector<ScanSkip>* skipped) {
-  Scanner scanner(folder, pattern, skipped);
+int ScanFolder(FileList& list, const fs::path& folder, std::string_view pattern, std::vector<ScanSkip>* skipped,
+               const std::function<void()>& eachFolder) {
+  Scanner scanner(folder, pattern, skipped, eachFolder);
   scanner.Visit(folder, SubfolderOf(folder, list.inputFolder));
   std::vector<FileRow> rows;
   for (auto block = scanner.blocks.rbegin(); block != scanner.blocks.rend(); ++block) {

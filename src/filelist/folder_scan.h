@@ -6,6 +6,7 @@
 // separator ("live/2007/") and is empty for files directly in the folder.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,9 +35,10 @@ struct ScanSkip {
 // an entry that matches no pattern and whose type cannot be told (one that
 // matches becomes a row, whose read then fails); a vanished entry or a
 // link to nothing is not. The subfolder cell is relative to
-// list.inputFolder. Returns 0.
+// list.inputFolder. `eachFolder` (if given) is called before each folder is
+// read, so a caller on a UI thread can keep its window painted. Returns 0.
 int ScanFolder(FileList& list, const std::filesystem::path& folder, std::string_view pattern,
-               std::vector<ScanSkip>* skipped = nullptr);
+               std::vector<ScanSkip>* skipped = nullptr, const std::function<void()>& eachFolder = {});
 
 // Appends a row for each file at `relativePaths` (clean, below
 // list.inputFolder, no ".."), in the order ScanFolder would list them. A

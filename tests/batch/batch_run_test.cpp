@@ -42,8 +42,14 @@ class RecordingHost final : public BatchHost {
   std::vector<int> startedRows;
   std::filesystem::path playing;
   std::vector<std::pair<fs::path, fs::path>> refused;
+  std::vector<int> enteredRows;
+  FileList* blinking = nullptr;  // the window's timer puts a converting image on the entered row
 
   Pump& WorkerPump() override { return pump; }
+  void RowEntered(int row) override {
+    enteredRows.push_back(row);
+    if (blinking) blinking->rows[row].nameImage = kImageConvertA;
+  }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   bool AskOkCancel(const std::string& text) override {
     questions.push_back(text);
@@ -251,6 +257,22 @@ TEST(BatchRun, OutputsThatResolveIntoTheInputTreeAreRefused) {
     if (entry.is_regular_file()) after[entry.path()] = testing::ReadFileBytes(entry.path());
   }
   EXPECT_TRUE(before == after) << "the input tree changed";
+}
+
+// A row whose output folder cannot be made is entered (and blinks) too;
+// the row before it must not keep its converting image.
+TEST(BatchRun, EveryEnteredRowRestsAfterwards) {
+  Fixture f({"b/x/blocked.wav", "c/ok.wav", "c/z/last.wav"});
+  fs::create_directories(f.list.outputFolder);
+  std::ofstream(f.list.outputFolder / "b") << "a file where a folder should be";
+  RecordingHost host;
+  host.blinking = &f.list;
+  f.Run(host);
+  ASSERT_EQ(f.list.rows[1].cells[kColName], "ok.wav");
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK", kSubfolderFailedText}));
+  EXPECT_EQ(host.enteredRows, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(host.startedRows, (std::vector<int>{0, 1}));
+  for (const FileRow& row : f.list.rows) EXPECT_EQ(row.nameImage, kImageRest) << row.cells[kColName];
 }
 
 TEST(BatchRun, AbortStopsTheCurrentRowAndANewRunTakesItAgain) {

@@ -107,6 +107,18 @@ TEST(FolderScan, NamesSortByUnsignedBytesAfterAsciiCaseFolding) {
   EXPECT_EQ(Column(ScanRoot(r), kColName), sorted);
 }
 
+TEST(FolderScan, CallsBackOnceBeforeEachFolderItReads) {
+  TempDir dir;
+  const fs::path r = dir / "R";
+  for (const char* name : {"a.wav", "A/b.wav", "A/A1/c.wav", "B/d.wav", "C/notes.txt"}) Touch(r / name);
+  FileList list;
+  list.inputFolder = r;
+  int folders = 0;
+  ScanFolder(list, r, "*.wav", nullptr, [&] { ++folders; });
+  EXPECT_EQ(folders, 5);
+  EXPECT_EQ(list.RowCount(), 4);
+}
+
 TEST(FolderScan, MatchesCaseInsensitivelyAndScansDirectoriesNamedLikeFiles) {
   TempDir dir;
   const fs::path r = dir / "R";
