@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Starts the window under Xvfb with a generated demo folder restored from
-# its settings and writes a PNG of the screen. With --playing, the player
-# plays the second input file (the media key "next track" pressed once, the
-# sound going to SDL's disk driver in real time) when the picture is taken.
-# Usage: scripts/screenshot.sh [--playing] [output.png] [build folder]
+# Starts the window under Xvfb with a generated folder restored from its
+# settings and writes a PNG of the screen. Modes:
+#   (none)        the list as it comes up
+#   --playing     the player plays the second input file (the media key
+#                 "next track" pressed once, the sound going to SDL's disk
+#                 driver in real time)
+#   --converting  a run in progress: 変換開始 clicked, a long file being
+#                 converted (both bars, the blinking row, the first results)
+#   --converted   after a run over the demo folder of tarvel-make-demo: the
+#                 result cells and the graphs of the last file ("終了しました"
+#                 answered)
+# Usage: scripts/screenshot.sh [MODE] [output.png] [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=still
-if [ "${1:-}" = --playing ]; then mode=playing; shift; fi
+case "${1:-}" in
+  --playing) mode=playing; shift ;;
+  --converting) mode=converting; shift ;;
+  --converted) mode=converted; shift ;;
+esac
 out="$(realpath -m "${1:-screenshot.png}")"
-bin="$(realpath "${2:-build}")/bin/tarvel"
+build="$(realpath "${2:-build}")"
+bin="$build/bin/tarvel"
 [ -x "$bin" ] || { echo "no $bin; build first (scripts/setup.sh)" >&2; exit 1; }
 
 work="$(mktemp -d)"
@@ -31,10 +43,19 @@ make_wav() {
 }
 
 demo="$work/デモ入力"
-make_wav "$demo/01 朝の歌.wav" 2 2
-make_wav "$demo/02 夕暮れ.wav" 2 1
-make_wav "$demo/Live/03 ライブ.WAV" 1 "$([ $mode = playing ] && echo 20 || echo 3)"
-make_wav "$demo/Live/2007/04 アンコール.wav" 2 1
+case $mode in
+  still|playing)
+    make_wav "$demo/01 朝の歌.wav" 2 2
+    make_wav "$demo/02 夕暮れ.wav" 2 1
+    make_wav "$demo/Live/03 ライブ.WAV" 1 "$([ $mode = playing ] && echo 20 || echo 3)"
+    make_wav "$demo/Live/2007/04 アンコール.wav" 2 1
+    ;;
+  converting|converted)
+    "$build/bin/tarvel-make-demo" "$demo" >/dev/null
+    # A long set the run is still busy with when the picture is taken.
+    if [ $mode = converting ]; then make_wav "$demo/live/06 long set.wav" 1 2400; fi
+    ;;
+esac
 mkdir -p "$work/出力"
 
 mkdir -p "$work/config/TARVEL"
@@ -55,12 +76,31 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 xvfb-run -a -s "-screen 0 800x660x24" bash -c '
   "$0" 2>/dev/null & pid=$!
   sleep 4
-  if [ "$2" = playing ]; then
-    window=$(xdotool search --onlyvisible --name "TarVel" | head -n 1)
-    xdotool windowfocus --sync "$window"
-    xdotool key XF86AudioNext
-    sleep 6
-  fi
+  window=$(xdotool search --onlyvisible --name "TarVel" | head -n 1)
+  case "$2" in
+    playing)
+      xdotool windowfocus --sync "$window"
+      xdotool key XF86AudioNext
+      sleep 6
+      ;;
+    converting|converted)
+      # 変換開始 sits at (18, 57) + (53, 15) of the 435 x 364 dialog units.
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      xdotool mousemove --window "$window" $((WIDTH * 445 / 4350)) $((HEIGHT * 645 / 3640)) click 1
+      if [ "$2" = converting ]; then
+        sleep 4
+      else
+        for i in $(seq 100); do
+          box=$(xdotool search --onlyvisible --name "^tarvel$" | head -n 1 || true)
+          [ -n "$box" ] && break
+          sleep 0.2
+        done
+        xdotool windowfocus --sync "$box"
+        xdotool key Return
+        sleep 1.5
+      fi
+      ;;
+  esac
   import -window root "$1"
   kill "$pid"
   wait "$pid" 2>/dev/null || true

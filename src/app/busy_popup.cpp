@@ -16,6 +16,7 @@ namespace {
 // Longer than any window manager takes to map a window; a popup that is
 // still not exposed then is shown without waiting further.
 constexpr int kExposeWaitMs = 2000;
+constexpr int kRepaintEveryMs = 40;
 
 }  // namespace
 
@@ -59,7 +60,14 @@ void BusyPopup::ShowBusy(const QString& text) {
   }
   dialog_->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // hands the pixels to the server
+  sincePainted_.start();
   emit shown(busyText_);
+}
+
+void BusyPopup::KeepPainted() {
+  if (sincePainted_.isValid() && sincePainted_.elapsed() < kRepaintEveryMs) return;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  sincePainted_.start();
 }
 
 void BusyPopup::HideBusy() {

@@ -4,6 +4,7 @@
 // list). At most one is shown; Enter, Escape and the close box do nothing.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -38,6 +39,10 @@ class BusyPopup : public QObject {
   void ShowBusy(const QString& text);
   // Removes the popup if one is shown.
   void HideBusy();
+  // For long work on the UI thread, as often as it likes: at most every
+  // few tens of milliseconds, handles the pending events other than user
+  // input, so a window uncovered meanwhile is painted again.
+  void KeepPainted();
 
   bool Shown() const { return dialog_ != nullptr; }
   QString Text() const { return busyText_; }
@@ -51,6 +56,7 @@ class BusyPopup : public QObject {
   QWidget* owner_;
   MessgDlg* dialog_ = nullptr;
   QString busyText_;
+  QElapsedTimer sincePainted_;
 };
 
 }  // namespace tarvel

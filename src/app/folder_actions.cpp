@@ -5,6 +5,8 @@
 #include "app/file_table_model.h"
 #include "app/main_dlg.h"
 #include "app/prompts.h"
+#include "batch/batch_texts.h"
+#include "filelist/folder_relation.h"
 #include "filelist/folder_scan.h"
 
 namespace tarvel {
@@ -12,9 +14,11 @@ namespace {
 
 const QString kBuilding = QStringLiteral("リスト作成中");
 
-// Exact, case-sensitive comparison of the folder texts.
-bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return a.native() == b.native();
+// The same folder, however spelled, or one inside the other: outputs
+// could replace input files. An empty folder (not chosen yet) conflicts
+// with nothing.
+bool Conflict(const std::filesystem::path& candidate, const std::filesystem::path& other) {
+  return !other.empty() && NestedFolders(candidate, other);
 }
 
 }  // namespace
@@ -37,10 +41,9 @@ void FolderActions::OnInputFolder() {
   if (take) {
     const std::filesystem::path candidate =
         restoring ? PathFromUtf8(dlg_.SettingsRef().readPath) : chosenFolder_;
-    if (SameFolder(candidate, dlg_.List().outputFolder)) {
+    if (Conflict(candidate, dlg_.List().outputFolder)) {
       if (!restoring) {
-        dlg_.Ask().Message(&dlg_, QStringLiteral("読込みパスは出力パスとは別にして下さい"),
-                           MessageIcon::kWarning);
+        dlg_.Ask().Message(&dlg_, QString::fromUtf8(kSameInputFolderMessage), MessageIcon::kWarning);
       }
     } else {
       RebuildList(candidate, restoring);
@@ -63,7 +66,7 @@ void FolderActions::RebuildList(const std::filesystem::path& folder, bool restor
     dlg_.SettingsRef().readPath = Utf8FromPath(folder);
     dlg_.Panel().SelectPlaySource();
   }
-  ScanFolder(list, list.inputFolder, "*.wav");
+  ScanFolder(list, list.inputFolder, "*.wav", nullptr, [this] { dlg_.Busy().KeepPainted(); });
   player.PlayMarkCleared();
   RefreshOutputTimes(list);
   dlg_.Model().Reset();
@@ -82,7 +85,7 @@ void FolderActions::OnOutputFolder() {
     FileList& list = dlg_.List();
     const std::filesystem::path candidate =
         restoring ? PathFromUtf8(dlg_.SettingsRef().wrPath) : chosenFolder_;
-    if (!SameFolder(candidate, list.inputFolder)) {
+    if (!Conflict(candidate, list.inputFolder)) {
       list.outputFolder = candidate;
       if (!restoring) dlg_.SettingsRef().wrPath = Utf8FromPath(candidate);
       RefreshOutputTimes(list);
@@ -90,8 +93,7 @@ void FolderActions::OnOutputFolder() {
       dlg_.Player().ResetQueue(true);
       if (!restoring) dlg_.Panel().SelectPlaySource();
     } else if (!restoring) {
-      dlg_.Ask().Message(&dlg_, QStringLiteral("出力パスは入力パスとは別にして下さい"),
-                         MessageIcon::kWarning);
+      dlg_.Ask().Message(&dlg_, QString::fromUtf8(kSameOutputFolderMessage), MessageIcon::kWarning);
     }
   }
   EnableAfter(true);

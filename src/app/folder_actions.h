@@ -1,7 +1,8 @@
 #pragma once
 // The two folder buttons: choose (or, at start-up, restore) the input
 // folder and rebuild the list from it, or choose the output folder and
-// refresh the output times. The two folders must differ.
+// refresh the output times. The two folders must differ, and neither may
+// lie inside the other (after resolving links).
 
 #include <filesystem>
 #include <string>

@@ -9,9 +9,10 @@
 #include "app/dialog_units.h"
 #include "app/main_dlg.h"
 #include "app/prompts.h"
+#include "app/path_text.h"
 #include "app/settings_store.h"
-#include "jobs/job_state.h"
-#include "level/conversion_context.h"
+#include "app/store_folder.h"
+#include "convert/conversion_lane.h"
 
 namespace tarvel {
 
@@ -33,6 +34,14 @@ void InstallJapaneseTranslation() {
   }
 }
 
+// Under the system temp folder, after the folders of crashed windows.
+// Where none can be made, the current folder serves, as it always did.
+std::filesystem::path WindowStoreFolder() {
+  const std::filesystem::path base = PathFromText(QDir::tempPath());
+  CollectDeadStoreFolders(base, OwnPid());
+  return MakeStoreFolder(base, OwnPid()).value_or(std::filesystem::path("."));
+}
+
 MainApp::MainApp(Prompts& prompts) : prompts_(prompts) {}
 
 MainApp::~MainApp() = default;
@@ -48,10 +57,13 @@ int MainApp::InitInstance() {
 
   // The settings root "TARVEL" and the program file's name.
   const SettingsStore settings(QCoreApplication::applicationName());
-  JobState jobs;
-  auto result = std::make_unique<ConversionResult>();
-  MainDlg dlg(MainServices{settings, prompts_, jobs, *result, {}});
-  dlg.Run();
+  const auto tempFolder = WindowStoreFolder();
+  {
+    auto lane = std::make_unique<ConversionLane>(StoreSettings{tempFolder, DefaultMemoryBudget()});
+    MainDlg dlg(MainServices{settings, prompts_, *lane, {}});
+    dlg.Run();
+  }
+  RemoveStoreFolder(tempFolder);
   instance.Release();
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QLockFile>
 #include <QString>
+#include <filesystem>
 #include <memory>
 
 namespace tarvel {
@@ -35,6 +36,10 @@ class MainApp {
  private:
   Prompts& prompts_;
 };
+
+// The store's temporary folder of this window (see store_folder.h), made
+// after the folders of crashed windows were removed.
+std::filesystem::path WindowStoreFolder();
 
 // Japanese texts of Qt's own buttons and dialogs, where installed.
 void InstallJapaneseTranslation();

@@ -12,6 +12,7 @@
 #include <QTableView>
 
 #include "app/about_dlg.h"
+#include "app/batch_panel.h"
 #include "app/busy_popup.h"
 #include "app/control_table.h"
 #include "app/dialog_units.h"
@@ -21,20 +22,13 @@
 #include "app/list_controller.h"
 #include "app/option_boxes.h"
 #include "app/path_text.h"
-#include "level/conversion_context.h"
+#include "convert/conversion_lane.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
 
 namespace tarvel {
-namespace {
-
-void Call(const std::function<void()>& hook) {
-  if (hook) hook();
-}
-
-}  // namespace
 
 MainDlg::MainDlg(const MainServices& services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -48,6 +42,7 @@ MainDlg::MainDlg(const MainServices& services, QWidget* parent)
   options_ = std::make_unique<OptionBoxes>(*this);
   folders_ = std::make_unique<FolderActions>(*this);
   listOps_ = std::make_unique<ListController>(*this);
+  batch_ = std::make_unique<BatchPanel>(*this, services_.lane);
   ConnectControls();
   timer101_.setInterval(1000);
   timer102_.setInterval(1000);
@@ -57,11 +52,15 @@ MainDlg::MainDlg(const MainServices& services, QWidget* parent)
 
 MainDlg::~MainDlg() = default;
 
+JobState& MainDlg::Jobs() { return services_.lane.state; }
+
+ConversionResult& MainDlg::Result() { return services_.lane.result; }
+
 void MainDlg::ConnectControls() {
   auto onClick = [this](int id, auto handler) {
     connect(static_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this, handler);
   };
-  onClick(kIdStart, [this] { Call(hooks_.onStart); });
+  onClick(kIdStart, [this] { OnBnClickedStart(); });
   onClick(kIdAbort, [this] { OnBnClickedCancel(); });
   onClick(kIdInputFolderButton, [this] { folders_->OnInputFolder(); });
   onClick(kIdOutputFolderButton, [this] { folders_->OnOutputFolder(); });
@@ -143,12 +142,12 @@ void MainDlg::OnInitDialog() {
 
   busy_->ShowBusy(QStringLiteral("起動中"));
   Player().Reset();
-  services_.result.graphValid = false;
-  services_.jobs.abort = false;
-  services_.jobs.batchActive = false;
+  Result().graphValid = false;
+  Jobs().abort = false;
+  Jobs().batchActive = false;
   restoreFolders_ = false;
 
-  services_.jobs.activity.Set("");
+  Jobs().activity.Set("");
   SetStatusText(kIdActivity, QString());
   SetStatusText(kIdPlayerState, QString());
   list_.inputFolder.clear();
@@ -157,7 +156,7 @@ void MainDlg::OnInitDialog() {
   setWindowTitle(QStringLiteral(" TarVel  "));
   UpdateData(false);
 
-  services_.jobs.progressPercent = 0;
+  Jobs().progressPercent = 0;
   static_cast<QProgressBar*>(Control(kIdFileProgress))->setValue(0);
   static_cast<QProgressBar*>(Control(kIdTotalProgress))->setValue(0);
   auto* slider = static_cast<QSlider*>(Control(kIdPlayPosition));
@@ -232,7 +231,7 @@ void MainDlg::SetStatusText(int id, const QString& text) { status_.at(id - kIdFi
 
 void MainDlg::OnTimer(int id) {
   if (id == 101) {
-    Call(hooks_.batchTimer);
+    batch_->OnTimer101();
     Player().OnTimer101();
   } else if (id == 102) {
     Player().OnTimer102();
@@ -244,31 +243,51 @@ void MainDlg::ShowAbout() {
   about.exec();
 }
 
+void MainDlg::RedrawGraphs() {
+  update();
+  Control(kIdGraphBefore)->update();
+  Control(kIdGraphAfter)->update();
+}
+
+void MainDlg::OnBnClickedStart() {
+  batch_->OnBnClickedStart();
+  if (closing_) EndDialog();  // closed during the run: its end came first
+}
+
+// The run on the stack keeps its batch-active flag until its end (moments
+// later): until then nothing may rebuild, sort or prune the rows it still
+// writes by index.
 void MainDlg::OnBnClickedCancel() {
   UpdateData(false);
-  Call(hooks_.onCancel);
+  Jobs().RaiseAbort();
   Player().OnBnClickedPlaystop();
+  Jobs().WaitForWorkers();
 }
 
 void MainDlg::reject() { OnBnClickedCancel(); }
 
 void MainDlg::OnClose() {
-  services_.settings.Save(settings_);
+  if (closing_) return;
+  closing_ = true;
+  SaveSettings();
+  UpdateData(false);
   timer101_.stop();
   timer102_.stop();
-  Call(hooks_.onClose);
+  Jobs().RaiseAbort();
+  Jobs().WaitForWorkers();
   Player().OnBnClickedPlaystop();
-  closing_ = true;
-  QDialog::done(0);
+  DeleteTempFiles(services_.lane.store.Settings().tempFolder);
+  if (!batch_->Running()) EndDialog();
 }
+
+void MainDlg::EndDialog() { QDialog::done(0); }
 
 void MainDlg::closeEvent(QCloseEvent* event) {
   event->ignore();
-  if (!closing_) OnClose();
+  OnClose();
 }
 
-void MainDlg::done(int result) {
-  if (closing_) QDialog::done(result);
-}
+// Only the close handler (or the run it waited for) ends the dialog.
+void MainDlg::done(int) {}
 
 }  // namespace tarvel

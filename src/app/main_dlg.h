@@ -2,13 +2,11 @@
 // The program's only window: every control of the layout table, the texts
 // bound to them, the timers, and the routing of each control to the part
 // that handles it. The work lives in small controllers (option boxes,
-// folder actions, list operations, the player) and, later, the batch run,
-// which plugs in through the hooks below.
+// folder actions, list operations, the player, the batch run).
 
 #include <QDialog>
 #include <QTimer>
 #include <array>
-#include <functional>
 #include <map>
 #include <memory>
 
@@ -20,35 +18,24 @@ class QTableView;
 
 namespace tarvel {
 
+class BatchPanel;
 class BusyPopup;
 class FileTableModel;
 class FolderActions;
 class ListController;
 class OptionBoxes;
 class Prompts;
+struct ConversionLane;
 struct ConversionResult;
 struct JobState;
 
-// What the application hands the window.
+// What the application hands the window. The lane (job state, store with
+// its temporary folder, result) is the one the batch run converts on.
 struct MainServices {
   const SettingsStore& settings;
   Prompts& prompts;
-  JobState& jobs;
-  ConversionResult& result;
+  ConversionLane& lane;
   AudioFactory makeAudio;  // empty: the sound goes through SDL
-};
-
-// Seams for the batch run, filled in by that part.
-struct MainHooks {
-  std::function<void()> onStart;     // 1001 "変換開始"
-  // 2 and Escape: raise the abort flag and wait for a worker; the player is
-  // stopped after it.
-  std::function<void()> onCancel;
-  std::function<void()> batchTimer;  // timer 101, before the slider
-  // The rest of the close handler (abort and wait for a worker, remove the
-  // temporary files): after the settings are saved and the timers stopped,
-  // before the player stops and the dialog ends.
-  std::function<void()> onClose;
 };
 
 class MainDlg : public QDialog {
@@ -73,9 +60,11 @@ class MainDlg : public QDialog {
   void SetStatusText(int id, const QString& text);
 
   Settings& SettingsRef() { return settings_; }
+  void SaveSettings() const { services_.settings.Save(settings_); }
   FileList& List() { return list_; }
-  JobState& Jobs() { return services_.jobs; }
-  ConversionResult& Result() { return services_.result; }
+  ConversionLane& Lane() { return services_.lane; }
+  JobState& Jobs();
+  ConversionResult& Result();
   Prompts& Ask() { return services_.prompts; }
   BusyPopup& Busy() { return *busy_; }
   Transport& Player() { return player_->Player(); }
@@ -85,15 +74,21 @@ class MainDlg : public QDialog {
   FolderActions& Folders() { return *folders_; }
   ListController& ListOps() { return *listOps_; }
   OptionBoxes& Options() { return *options_; }
-  MainHooks& Hooks() { return hooks_; }
+  BatchPanel& Batch() { return *batch_; }
   bool RestoreFolders() const { return restoreFolders_; }
 
   void OnTimer(int id);
   void ShowAbout();
-  // The close handler: saves the settings, stops the timers, ends the dialog.
+  // Both graphs drawn again from the result.
+  void RedrawGraphs();
+  // The close handler: saves the settings, stops the timers, ends a
+  // worker, the player and the temporary files, then the dialog; a run on
+  // the stack ends first (with its message) and the dialog after it.
   void OnClose();
 
-  void accept() override {}  // the OK command does nothing
+  // Enter does nothing: no button is the default and the OK command does
+  // nothing.
+  void accept() override {}
   void reject() override;    // Escape: the Abort handler
 
  protected:
@@ -107,10 +102,11 @@ class MainDlg : public QDialog {
   void ConnectControls();
   void ConnectMediaKeys();
   void AddContextItems();
+  void OnBnClickedStart();
   void OnBnClickedCancel();
+  void EndDialog();
 
   MainServices services_;
-  MainHooks hooks_;
   Settings settings_;
   FileList list_;
   bool restoreFolders_ = false;
@@ -130,6 +126,7 @@ class MainDlg : public QDialog {
   std::unique_ptr<OptionBoxes> options_;
   std::unique_ptr<FolderActions> folders_;
   std::unique_ptr<ListController> listOps_;
+  std::unique_ptr<BatchPanel> batch_;
 };
 
 }  // namespace tarvel

@@ -129,7 +129,7 @@ void MainDlg::CreateControls() {
   for (const ControlSpec& spec : MainControls()) {
     QRect rect = du.Rect(spec.x, spec.y, spec.w, spec.h);
     if (spec.kind == ControlKind::kComboBox) rect.setHeight(du.Y(12));  // closed height
-    QWidget* widget = MakeControl(spec, rect, this, services_.result);
+    QWidget* widget = MakeControl(spec, rect, this, Result());
     widget->setGeometry(rect);
     widget->setObjectName(spec.id == kIdLabel ? QStringLiteral("label")
                                               : QStringLiteral("c%1").arg(spec.id));

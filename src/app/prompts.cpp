@@ -26,4 +26,10 @@ void DialogPrompts::Message(QWidget* owner, const QString& text, MessageIcon ico
   box.exec();
 }
 
+bool DialogPrompts::AskOkCancel(QWidget* owner, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
+                  QMessageBox::Ok | QMessageBox::Cancel, owner);
+  return box.exec() == QMessageBox::Ok;
+}
+
 }  // namespace tarvel

@@ -20,6 +20,8 @@ class Prompts {
       QWidget* owner, const std::filesystem::path& initial) = 0;
   // A message box with an OK button.
   virtual void Message(QWidget* owner, const QString& text, MessageIcon icon) = 0;
+  // A question with OK and Cancel and no icon; true for OK.
+  virtual bool AskOkCancel(QWidget* owner, const QString& text) = 0;
 };
 
 // The real dialogs: QFileDialog titled "フォルダを選択してください" and
@@ -29,6 +31,7 @@ class DialogPrompts final : public Prompts {
   std::optional<std::filesystem::path> BrowseForFolder(
       QWidget* owner, const std::filesystem::path& initial) override;
   void Message(QWidget* owner, const QString& text, MessageIcon icon) override;
+  bool AskOkCancel(QWidget* owner, const QString& text) override;
 };
 
 }  // namespace tarvel

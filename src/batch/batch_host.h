@@ -32,11 +32,21 @@ class BatchHost {
   // The batch-active flag is set and the row count taken: the player's
   // controls for a running batch.
   virtual void RunStarted(int rowCount) { (void)rowCount; }
+  // `row` is now the row being processed (the window blinks its image),
+  // before its output folders are made.
+  virtual void RowEntered(int row) { (void)row; }
   // Selection, the "i/n" counter and the name of the row being processed.
   virtual void RowStarting(int row, int rowCount) { (void)row, (void)rowCount; }
+  // `row` goes to lane `lane` (0 with one lane) to be read and converted.
+  virtual void RowOnLane(int row, int lane) { (void)row, (void)lane; }
   // Some cells or the image of `row` changed.
   virtual void RowChanged(int row) { (void)row; }
   virtual void OverallProgress(int percent) { (void)percent; }
+  // `output` is not written (its row fails): its folder resolves to
+  // `realFolder`, inside the input tree.
+  virtual void OutputRefused(const std::filesystem::path& output, const std::filesystem::path& realFolder) {
+    (void)output, (void)realFolder;
+  }
   // True when the player is playing exactly this file.
   virtual bool IsPlaying(const std::filesystem::path& output) { (void)output; return false; }
   // A conversion's texts and graphs are in `result` (after a successful read).

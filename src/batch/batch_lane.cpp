@@ -6,8 +6,8 @@
 namespace tarvel {
 
 RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::filesystem::path& input,
-                         const std::filesystem::path& output, double targetDb, bool dryRun,
-                         const LaneHooks& hooks) {
+                         const std::filesystem::path& output, const LaneJob& job) {
+  const LaneHooks& hooks = job.hooks;
   RowOutcome outcome;
   outcome.row = row;
   outcome.lane = &lane;
@@ -27,17 +27,17 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
   }
   outcome.readOk = true;
   if (hooks.afterRead) hooks.afterRead(row, lane.store);
-  if (RunLevelConvert(targetDb, lane.context, pump) == kDone) {
+  if (RunLevelConvert(job.targetDb, lane.context, pump) == kDone) {
     if (hooks.afterConvert) hooks.afterConvert(row, lane.store);
-    if (dryRun) {
+    if (job.dryRun) {
       lane.store.ReleaseStore();
     } else {
-      RunSaveWaveFile(output, lane.state, lane.store, pump);
+      RunSaveWaveFile(output, lane.state, lane.store, pump, lane.partFiles, job.keepChunks ? input : std::filesystem::path());
     }
   }
   lane.store.ReleaseStore();  // whatever a step left behind on failure or abort
   outcome.status = lane.state.status.Get();
-  if (!dryRun) {
+  if (!job.dryRun) {
     if (const auto time = ReadableFileTime(output)) outcome.outputTime = LocalTimeText(*time);
   }
   return outcome;

@@ -27,12 +27,19 @@ struct RowOutcome {
   ConversionLane* lane = nullptr;
 };
 
-// Read, convert and (unless `dryRun`) write one file through the runners,
+// How every row of a run is converted.
+struct LaneJob {
+  double targetDb = 0.0;
+  bool dryRun = false;      // read and convert, write nothing
+  bool keepChunks = false;  // the input's other chunks go into the output
+  LaneHooks hooks;
+};
+
+// Read, convert and (unless a dry run) write one file through the runners,
 // keeping `pump` going. A failed write leaves no partial output behind
 // (the writer only renames a complete file into place), and an older
 // output that was not replaced is kept.
 RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::filesystem::path& input,
-                         const std::filesystem::path& output, double targetDb, bool dryRun,
-                         const LaneHooks& hooks);
+                         const std::filesystem::path& output, const LaneJob& job);
 
 }  // namespace tarvel

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -9,8 +11,22 @@
 #include "batch/batch_texts.h"
 #include "batch/output_folders.h"
 #include "filelist/folder_scan.h"
+#include "wav/part_file.h"
 
 namespace tarvel {
+namespace {
+
+// Part files that runs left when they crashed or were killed, beside the
+// outputs this run will write; those of live runs stay.
+void RemoveLeftoverPartFiles(const FileList& list) {
+  std::set<std::string> subfolders;
+  for (const FileRow& row : list.rows) subfolders.insert(row.cells[kColSubfolder]);
+  for (const std::string& subfolder : subfolders) {
+    PartFile::RemoveLeftovers(list.outputFolder / PathFromUtf8(subfolder));
+  }
+}
+
+}  // namespace
 
 // A row handed to a lane thread; done is set (release) after the outcome.
 struct BatchRun::Pending {
@@ -41,8 +57,13 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
   }
 
   options_ = options;
+  inputTree_.reset();
+  if (!options_.dryRun) {
+    inputTree_.emplace(list_);
+    RemoveLeftoverPartFiles(list_);
+  }
   options_.conversion.distortionLimit = check.distortionLimit;
-  targetDb_ = check.targetDb;
+  laneJob_ = {check.targetDb, options_.dryRun, options_.keepChunks, options_.hooks};
   for (ConversionLane* lane : lanes_) lane->context.options = options_.conversion;
   host_.RunStarting(texts);
   overallPercent_ = 0;
@@ -85,18 +106,17 @@ bool BatchRun::PrepareRow(int row) {
   if (lanes_.size() == 1) lanes_.front()->state.progressPercent.store(0);
   FileRow& cells = list_.rows[row];
   const auto output = RowOutputPath(list_, cells);
+  const int previous = convertRow_;
   convertRow_ = row;
+  host_.RowEntered(row);
   host_.PumpOne();
+  // The row processed before rests, also when this row's folders fail.
+  if (previous != row) {
+    list_.rows[previous].nameImage = kImageRest;
+    host_.RowChanged(previous);
+  }
 
-  if (!options_.dryRun &&
-      !MakeOutputFolders(list_.outputFolder / PathFromUtf8(cells.cells[kColSubfolder]), [this] { host_.PumpOne(); })) {
-    SettleSkipped(row, kSubfolderFailedText, false);
-    return false;
-  }
-  if (row > 0) {
-    list_.rows[row - 1].nameImage = kImageRest;
-    host_.RowChanged(row - 1);
-  }
+  if (!options_.dryRun && !OutputFolderReady(row, output)) return false;
   host_.RowStarting(row, rowCount_);
   if (AbortSeen()) {
     cells.nameImage = kImageRest;
@@ -116,6 +136,19 @@ bool BatchRun::PrepareRow(int row) {
   }
   const std::string& shown = cells.cells[kColResult];
   return shown.empty() || shown == kAbortedText;
+}
+
+bool BatchRun::OutputFolderReady(int row, const std::filesystem::path& output) {
+  if (const auto real = inputTree_->Holds(output.parent_path())) {
+    host_.OutputRefused(output, *real);
+    SettleSkipped(row, kSaveFailedText, true);
+    return false;
+  }
+  if (!MakeOutputFolders(output.parent_path(), [this] { host_.PumpOne(); })) {
+    SettleSkipped(row, kSubfolderFailedText, false);
+    return false;
+  }
+  return true;
 }
 
 void BatchRun::FinishRow(const RowOutcome& outcome) {
@@ -150,8 +183,9 @@ void BatchRun::RunSequential() {
   for (int row = 0; row < rowCount_ && !stop_; ++row) {
     if (!PrepareRow(row)) continue;
     const FileRow& cells = list_.rows[row];
+    host_.RowOnLane(row, 0);
     FinishRow(ConvertOnLane(*lanes_.front(), host_.WorkerPump(), row, RowInputPath(list_, cells),
-                            RowOutputPath(list_, cells), targetDb_, options_.dryRun, options_.hooks));
+                            RowOutputPath(list_, cells), laneJob_));
   }
 }
 
@@ -203,12 +237,13 @@ void BatchRun::RunParallel() {
       break;
     }
     const FileRow& cells = list_.rows[row];
+    host_.RowOnLane(row, static_cast<int>(lane));
     auto pending = std::make_unique<Pending>();
     Pending* p = pending.get();
     ConversionLane* batchLane = lanes_[lane];
     p->thread = std::thread([this, p, batchLane, row, input = RowInputPath(list_, cells),
                              output = RowOutputPath(list_, cells)] {
-      p->outcome = ConvertOnLane(*batchLane, p->pump, row, input, output, targetDb_, options_.dryRun, options_.hooks);
+      p->outcome = ConvertOnLane(*batchLane, p->pump, row, input, output, laneJob_);
       p->done.store(true, std::memory_order_release);
       host_.WorkerPump().Wake();
     });

@@ -16,12 +16,15 @@
 // counts the rows settled.
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "batch/batch_checks.h"
 #include "batch/batch_host.h"
 #include "batch/batch_lane.h"
+#include "batch/input_tree.h"
 #include "filelist/file_row.h"
 
 namespace tarvel {
@@ -30,6 +33,7 @@ struct BatchOptions {
   bool overwrite = false;        // OVER_WRITE
   ConversionOptions conversion;  // limiter, repair, tone; the limit comes from the checks
   bool dryRun = false;           // read and convert, write nothing
+  bool keepChunks = false;       // the inputs' other chunks go into the outputs
   LaneHooks hooks;
 };
 
@@ -59,6 +63,9 @@ class BatchRun {
   // Output folders, selection, the abort check and the skip rules; false
   // when the row is settled without conversion.
   bool PrepareRow(int row);
+  // Refuses an output in the input tree, then makes the output folders;
+  // false when the row is settled.
+  bool OutputFolderReady(int row, const std::filesystem::path& output);
   void SettleSkipped(int row, const char* text, bool advance);
   // Result cells, overall progress, the abort check and automatic play.
   void FinishRow(const RowOutcome& outcome);
@@ -72,7 +79,8 @@ class BatchRun {
   BatchHost& host_;
   std::vector<ConversionLane*> lanes_;
   BatchOptions options_;
-  double targetDb_ = 0.0;
+  std::optional<InputTree> inputTree_;  // not for a dry run
+  LaneJob laneJob_;
   int rowCount_ = 0;
   int convertRow_ = 0;
   int overallPercent_ = 0;

@@ -1,91 +1,34 @@
 #include "cli/batch_cli.h"
 
+#include <fmt/format.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
-#include <memory>
 
 #include "batch/batch_run.h"
-#include "batch/batch_texts.h"
 #include "cli/cli_options.h"
 #include "cli/interrupt.h"
 #include "cli/loudness.h"
+#include "cli/progress_meter.h"
+#include "cli/report.h"
 #include "cli/row_table.h"
+#include "cli/run_checks.h"
+#include "cli/run_list.h"
+#include "cli/temp_folders.h"
 #include "cli/terminal_host.h"
+#include "cli/terminal_text.h"
 #include "filelist/folder_scan.h"
+#include "wav/memory_limit.h"
 
 namespace tarvel::cli {
 namespace {
 namespace fs = std::filesystem;
-
-// Absolute, without a trailing separator (a root keeps its own).
-fs::path CleanFolder(const fs::path& folder) {
-  std::error_code ec;
-  fs::path clean = fs::absolute(folder, ec).lexically_normal();
-  if (clean.has_relative_path() && !clean.has_filename()) clean = clean.parent_path();
-  return clean;
-}
-
-// The same folder however it is spelled: "in", "./in/" and a link to it.
-bool SameFolder(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec)) return true;
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
-// One folder inside the other: an output could land on an input file.
-bool Nested(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  const fs::path ca = fs::weakly_canonical(a, ec), cb = fs::weakly_canonical(b, ec);
-  const auto inside = [](const fs::path& inner, const fs::path& outer) {
-    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
-  };
-  return inside(ca, cb) || inside(cb, ca);
-}
-
-struct Lanes {
-  std::shared_ptr<CoreBudget> cores;
-  std::vector<std::unique_ptr<ConversionLane>> owned;
-  std::vector<fs::path> folders;
-
-  std::vector<ConversionLane*> Raw() const {
-    std::vector<ConversionLane*> raw;
-    for (const auto& lane : owned) raw.push_back(lane.get());
-    return raw;
-  }
-  ~Lanes() {
-    owned.clear();
-    for (const auto& folder : folders) {
-      DeleteTempFiles(folder);
-      std::error_code ec;
-      fs::remove(folder, ec);  // only when empty: never someone else's files
-    }
-  }
-};
-
-bool MakeLanes(const CliOptions& options, Lanes& lanes, std::ostream& err) {
-  std::error_code ec;
-  const fs::path base = options.tempDir.empty() ? fs::temp_directory_path(ec) : options.tempDir;
-  if (ec || !fs::is_directory(base, ec)) {
-    err << "temporary folder not found: " << base.string() << '\n';
-    return false;
-  }
-  const std::uint64_t budget = options.memoryLimit.value_or(DefaultMemoryBudget()) / options.jobs;
-  // The run keeps `jobs` cores busy: when fewer files than that are left,
-  // the idle lanes' cores help the files still converting.
-  lanes.cores = std::make_shared<CoreBudget>(options.jobs);
-  for (int k = 0; k < options.jobs; ++k) {
-    const fs::path folder = base / ("tarvel-batch-" + std::to_string(::getpid()) + "-" + std::to_string(k));
-    if (!fs::create_directory(folder, ec)) {
-      err << "cannot create the temporary folder " << folder.string() << '\n';
-      return false;
-    }
-    lanes.folders.push_back(folder);
-    lanes.owned.push_back(std::make_unique<ConversionLane>(StoreSettings{folder, budget}, lanes.cores));
-  }
-  return true;
-}
+using Clock = std::chrono::steady_clock;
 
 // Loudness and true peak of what the store's raw frames hold now.
 void MeasureInto(SampleStore& store, std::string& lufs, std::string& truePeak) {
@@ -106,91 +49,180 @@ LaneHooks LoudnessHooks(std::vector<LoudnessCells>& cells) {
   return hooks;
 }
 
-void PrintSummary(std::ostream& out, const RunCounts& counts, BatchOutcome outcome, const CliOptions& options,
-                  const fs::path& output) {
-  out << counts.rows << " files: " << counts.ok << " OK, " << counts.skipped << " skipped, " << counts.failed
-      << " failed";
-  if (counts.untouched > 0) out << ", " << counts.untouched << " not converted";
-  if (outcome == BatchOutcome::Aborted) out << " (aborted)";
-  if (options.dryRun) {
-    out << "; dry run, nothing written\n";
-  } else {
-    out << "; outputs in " << output.string() << '\n';
+BatchOptions MakeBatchOptions(const CliOptions& options, std::vector<LoudnessCells>& loudness) {
+  BatchOptions batch;
+  batch.overwrite = options.overwrite;
+  batch.dryRun = options.dryRun;
+  batch.keepChunks = options.keepChunks;
+  batch.conversion.limiterOn = options.limiter;
+  batch.conversion.autoRecover = options.repair;
+  batch.conversion.tone = options.tone;
+  if (options.loudness) batch.hooks = LoudnessHooks(loudness);
+  return batch;
+}
+
+// TARVEL_MEMORY_LIMIT, unless --memory-limit was given; a bad value is refused.
+std::optional<int> TakeEnvironmentLimit(CliOptions& options, const Texts& texts, std::ostream& err) {
+  if (options.memoryLimit) return std::nullopt;
+  bool bad = false;
+  options.memoryLimit = MemoryLimitFromEnvironment(&bad);
+  if (!bad) return std::nullopt;
+  err << fmt::format(fmt::runtime(texts.badMemoryLimit), kMemoryLimitVariable,
+                     TerminalText(std::getenv(kMemoryLimitVariable)))
+      << '\n';
+  return kExitUsage;
+}
+
+// Columns of the terminal `fd` shows, or COLUMNS, or 100.
+int TableWidth(int fd) {
+  if (const char* columns = std::getenv("COLUMNS")) {
+    int width = 0;
+    const std::string_view text(columns);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), width);
+    if (error == std::errc() && end == text.data() + text.size() && width > 0) return width;
   }
+  winsize size{};
+  if (::isatty(fd) && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 100;
+}
+
+std::vector<std::uint64_t> RowSizes(const FileList& list) {
+  std::vector<std::uint64_t> sizes;
+  for (const FileRow& row : list.rows) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(RowInputPath(list, row), ec);
+    sizes.push_back(ec ? 0 : size);
+  }
+  return sizes;
+}
+
+double SettingNumber(const std::string& text) {
+  double value = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+ReportSettings MakeReportSettings(const CliOptions& o, const FileList& list, const NumericSettings& numbers,
+                                  std::uint64_t memoryLimit, const fs::path& tempBase) {
+  ReportSettings s;
+  s.inputDir = list.inputFolder.string();
+  s.outputDir = list.outputFolder.string();
+  s.targetDb = SettingNumber(numbers.targetText);
+  s.limitPercent = SettingNumber(numbers.limitText);
+  s.limiter = o.limiter, s.tone = o.tone, s.repair = o.repair, s.overwrite = o.overwrite, s.yes = o.yes;
+  s.dryRun = o.dryRun, s.loudness = o.loudness, s.keepChunks = o.keepChunks;
+  s.jobs = o.jobs;
+  s.memoryLimitBytes = memoryLimit;
+  s.tempDir = tempBase.string();
+  s.filesFrom = o.filesFrom.value_or("");
+  s.shardIndex = o.shard.index, s.shardCount = o.shard.count;
+  return s;
+}
+
+std::string SummaryLine(const Texts& texts, const RunEnd& end, const CliOptions& options, const fs::path& output) {
+  const RunCounts& c = end.counts;
+  const auto format = [](const char* text, auto&&... args) { return fmt::format(fmt::runtime(text), args...); };
+  std::string line = format(texts.summary, c.rows, c.ok, c.skipped, c.failed);
+  if (c.untouched > 0) line += format(texts.notConverted, c.untouched);
+  if (c.unread > 0) line += c.unread == 1 ? std::string(texts.unreadOne) : format(texts.unreadMany, c.unread);
+  if (c.refused > 0) line += c.refused == 1 ? std::string(texts.refusedOne) : format(texts.refusedMany, c.refused);
+  if (options.shard.count > 1) line += format(texts.shard, options.shard.index, options.shard.count);
+  if (end.aborted) line += texts.aborted;
+  line += options.dryRun ? std::string(texts.dryRun) : format(texts.outputsIn, TerminalText(output.string()));
+  return line;
+}
+
+// The report to its file or to standard output; false when it could not be written.
+bool WriteRunReport(const CliOptions& options, const FileList& list, std::vector<LoudnessCells>& loudness,
+                    const ReportSettings& settings, const RunEnd& end, PartFileRegistry& partFiles) {
+  for (int i = 0; i < list.RowCount(); ++i) loudness[i] = ShownLoudness(list.rows[i], loudness[i]);
+  const std::vector<LoudnessCells>* extra = options.loudness ? &loudness : nullptr;
+  const std::string text = options.reportCsv && !options.reportToStdout ? CsvReport(list, extra)
+                                                                        : JsonReport(list, extra, settings, end);
+  if (!options.reportToStdout) return WriteReportFile(options.report, text, partFiles);
+  std::cout << text << std::flush;
+  return static_cast<bool>(std::cout);
+}
+
+struct RunPlace {
+  fs::path tempBase;
+  ListProblems problems;
+  Clock::time_point started;
+};
+
+// Converts the list, prints the rows as they finish and the summary,
+// writes the report; returns the exit status.
+int ConvertList(const CliOptions& options, FileList& list, const RunPlace& place) {
+  const Texts& texts = TextsFor(options.language);
+  InterruptWatch::Hold();
+  RemoveLeftoverTempFolders(place.tempBase);
+  if (!options.report.empty() && !options.reportToStdout) PartFile::RemoveLeftovers(ReportFolder(options.report));
+  PartFileRegistry partFiles;
+  Lanes lanes;
+  const std::uint64_t memoryLimit = options.memoryLimit.value_or(DefaultMemoryBudget());
+  if (fs::path failed; !lanes.Make(place.tempBase, options.jobs, memoryLimit / options.jobs, partFiles, failed)) {
+    std::cerr << fmt::format(fmt::runtime(texts.tempCreateFailed), TerminalText(failed.string())) << '\n';
+    return kExitUsage;
+  }
+  InterruptWatch watch(lanes.Files(), lanes.Folders(), partFiles, texts.stoppedAtOnce);
+
+  // With the report on standard output, the table goes to stderr.
+  std::ostream& tableOut = options.reportToStdout ? std::cerr : std::cout;
+  const bool stderrTty = ::isatty(STDERR_FILENO) != 0;
+  TerminalHost host({options.yes, stderrTty && !options.quiet, stderrTty && ::isatty(STDIN_FILENO) != 0}, texts,
+                    watch.Count(), std::cerr);
+  BatchRun run(list, host, lanes.Raw());
+  std::vector<LoudnessCells> loudness(static_cast<std::size_t>(list.RowCount()));
+  const RowTable table(texts, options.wide, options.loudness,
+                       TableWidth(options.reportToStdout ? STDERR_FILENO : STDOUT_FILENO));
+  TablePrinter printer(tableOut, table, list, loudness, options.quiet);
+  ProgressMeter meter(RowSizes(list), Clock::now());
+  host.Attach(&list, lanes.Raw(), [&run] { run.RequestAbort(); }, &meter, &printer);
+
+  NumericSettings numbers{options.target, options.limit};
+  const BatchOutcome outcome = run.Run(numbers, MakeBatchOptions(options, loudness));
+  host.ClearProgress();
+  if (outcome == BatchOutcome::ChecksFailed) return kExitUsage;
+  if (outcome == BatchOutcome::Cancelled) {
+    std::cerr << texts.nothingConverted << '\n';
+    return kExitFailed;
+  }
+  host.PrintRemainingRows();
+
+  RunEnd end{CountResults(list), outcome == BatchOutcome::Aborted,
+             std::chrono::duration<double>(Clock::now() - place.started).count()};
+  end.counts.unread = place.problems.unread;
+  end.counts.refused = place.problems.refused;
+  if (!host.OutputClosed()) tableOut << SummaryLine(texts, end, options, list.outputFolder) << '\n' << std::flush;
+
+  const RunCounts& c = end.counts;
+  const bool anyFault = c.failed > 0 || c.untouched > 0 || c.unread > 0 || c.refused > 0;
+  int status = anyFault || end.aborted || host.OutputClosed() ? kExitFailed : kExitOk;
+  if (!options.report.empty()) {
+    const ReportSettings settings = MakeReportSettings(options, list, numbers, memoryLimit, place.tempBase);
+    if (!WriteRunReport(options, list, loudness, settings, end, partFiles)) {
+      std::cerr << fmt::format(fmt::runtime(texts.reportWriteFailed), TerminalText(options.report.string())) << '\n';
+      status = kExitFailed;
+    }
+  }
+  return status;
 }
 
 }  // namespace
 
 int RunBatchCli(int argc, char** argv) {
+  RunPlace place;
+  place.started = Clock::now();
+  // A closed standard output is noticed where a write fails, and stops the run as Ctrl-C does.
+  std::signal(SIGPIPE, SIG_IGN);
   CliOptions options;
   if (const auto code = ParseCliOptions(argc, argv, options, std::cout, std::cerr)) return *code;
-
-  std::error_code ec;
-  if (!fs::is_directory(options.input, ec)) {
-    std::cerr << "input folder not found: " << options.input.string() << '\n';
-    return kExitUsage;
-  }
+  if (const auto code = TakeEnvironmentLimit(options, TextsFor(options.language), std::cerr)) return *code;
   FileList list;
-  list.inputFolder = CleanFolder(options.input);
-  list.outputFolder = CleanFolder(options.output);
-  if (SameFolder(list.inputFolder, list.outputFolder)) {
-    std::cerr << kSameOutputFolderMessage << '\n';
-    return kExitUsage;
-  }
-  if (Nested(list.inputFolder, list.outputFolder)) {
-    std::cerr << kSameOutputFolderMessage << '\n'
-              << "(the output folder must not be inside the input folder, nor the other way round)\n";
-    return kExitUsage;
-  }
-  ScanFolder(list, list.inputFolder, "*.wav");
-  RefreshOutputTimes(list);
-
-  HoldInterrupts();
-  Lanes lanes;
-  if (!MakeLanes(options, lanes, std::cerr)) return kExitUsage;
-  const std::atomic<int>& interrupted = InstallInterruptHandler(lanes.folders);
-
-  const bool stderrTty = ::isatty(STDERR_FILENO) != 0;
-  TerminalHost host({options.yes, stderrTty && !options.quiet, stderrTty && ::isatty(STDIN_FILENO) != 0},
-                    interrupted, std::cerr);
-  BatchRun run(list, host, lanes.Raw());
-  host.Attach(&list, lanes.Raw(), [&run] { run.RequestAbort(); });
-
-  std::vector<LoudnessCells> loudness(static_cast<std::size_t>(list.RowCount()));
-  BatchOptions batch;
-  batch.overwrite = options.overwrite;
-  batch.dryRun = options.dryRun;
-  batch.conversion.limiterOn = options.limiter;
-  batch.conversion.autoRecover = options.repair;
-  batch.conversion.tone = options.tone;
-  if (options.loudness) batch.hooks = LoudnessHooks(loudness);
-
-  NumericSettings texts{options.target, options.limit};
-  const BatchOutcome outcome = run.Run(texts, batch);
-  host.ClearProgress();
-  if (outcome == BatchOutcome::ChecksFailed) return kExitUsage;
-  if (outcome == BatchOutcome::Cancelled) {
-    std::cerr << "nothing converted\n";
-    return kExitFailed;
-  }
-
-  for (int i = 0; i < list.RowCount(); ++i) {
-    if (list.rows[i].cells[kColResult] != kOkText) loudness[i].outputLufs = loudness[i].outputTruePeak = "";
-  }
-  const std::vector<LoudnessCells>* extra = options.loudness ? &loudness : nullptr;
-  if (!options.quiet) PrintTable(std::cout, list, extra);
-  const RunCounts counts = CountResults(list);
-  PrintSummary(std::cout, counts, outcome, options, list.outputFolder);
-
-  int status = (counts.failed > 0 || counts.untouched > 0 || outcome == BatchOutcome::Aborted) ? kExitFailed : kExitOk;
-  if (!options.report.empty()) {
-    std::string error;
-    if (!WriteReport(options.report, list, extra, error)) {
-      std::cerr << error << '\n';
-      status = kExitFailed;
-    }
-  }
-  return status;
+  if (const auto code = CheckFolders(options, list, std::cerr)) return *code;
+  if (const auto code = CheckWritablePaths(options, place.tempBase, std::cerr)) return *code;
+  if (const auto code = BuildList(options, list, place.problems, std::cerr)) return *code;
+  return ConvertList(options, list, place);
 }
 
 }  // namespace tarvel::cli

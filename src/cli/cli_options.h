@@ -7,16 +7,24 @@
 #include <optional>
 #include <string>
 
+#include "cli/cli_texts.h"
+
 namespace tarvel::cli {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // a row failed, or the run was aborted or declined
 inline constexpr int kExitUsage = 2;   // usage errors and rejected settings
 
+// --shard K/N: list positions K-1, K-1+N, K-1+2N, ... (counted from 0).
+struct Shard {
+  int index = 1;
+  int count = 1;
+};
+
 struct CliOptions {
   std::filesystem::path input;
   std::filesystem::path output;
-  std::string target = "89";   // as typed; the run checks and rewrites it
+  std::string target = "89";  // as typed; the run checks and rewrites it
   std::string limit = "0.1";
   bool limiter = false;
   bool tone = true;
@@ -26,15 +34,27 @@ struct CliOptions {
   bool quiet = false;
   bool dryRun = false;
   bool loudness = false;
+  bool keepChunks = false;
+  bool wide = false;
   int jobs = 1;
-  std::filesystem::path report;
+  std::filesystem::path report;  // empty: none
+  bool reportToStdout = false;   // --report -
+  bool reportCsv = false;        // FILE.csv; otherwise JSON
   std::filesystem::path tempDir;
   std::optional<std::uint64_t> memoryLimit;
+  std::optional<std::string> filesFrom;  // "-": standard input
+  Shard shard;
+  Language language = Language::English;
 };
 
-// Fills `options`. Returns nothing to go on, or the exit status (0 after
-// --help, kExitUsage with the reason on `err`).
+// Fills `options`. Returns nothing to go on, or the exit status: 0 after
+// --help or --version (printed on `out`), kExitUsage with the reason on
+// `err`. The language is set first (--lang, else the locale), so that
+// every message after it is in that language.
 std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options, std::ostream& out,
                                    std::ostream& err);
+
+// What --help prints.
+std::string HelpText(const Texts& texts);
 
 }  // namespace tarvel::cli

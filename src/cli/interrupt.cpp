@@ -1,60 +1,60 @@
 #include "cli/interrupt.h"
 
-#include <csignal>
-#include <string>
-
+#include <pthread.h>
 #include <unistd.h>
 
-#include "wav/sample_store.h"
+#include <csignal>
+#include <cstring>
 
 namespace tarvel::cli {
 namespace {
-
-// A signal handler can reach nothing else: these are set before it is
-// installed and only read afterwards.
-std::atomic<int> g_interrupts{0};
-std::vector<std::string> g_tempFiles;
-std::vector<std::string> g_tempFolders;
-
-extern "C" void OnInterrupt(int) {
-  if (g_interrupts.fetch_add(1) == 0) return;
-  for (const std::string& file : g_tempFiles) ::unlink(file.c_str());
-  for (const std::string& folder : g_tempFolders) ::rmdir(folder.c_str());
-  static const char kMessage[] = "\ntarvel-batch: stopped at once\n";
-  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-  ::_exit(1);
-}
 
 sigset_t InterruptSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
   return set;
 }
 
 }  // namespace
 
-void HoldInterrupts() {
+void InterruptWatch::Hold() {
   const sigset_t set = InterruptSignals();
-  sigprocmask(SIG_BLOCK, &set, nullptr);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-const std::atomic<int>& InstallInterruptHandler(const std::vector<std::filesystem::path>& tempFolders) {
-  for (const auto& folder : tempFolders) {
-    g_tempFolders.push_back(folder.string());
-    for (const char* name : {kTempRawFrames, kTempFrameEnvelope, kTempScratchEnvelope, kTempWorkingCopy}) {
-      g_tempFiles.push_back((folder / name).string());
-    }
-  }
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+InterruptWatch::InterruptWatch(std::vector<std::filesystem::path> files, std::vector<std::filesystem::path> folders,
+                               PartFileRegistry& partFiles, const char* stoppedMessage)
+    : files_(std::move(files)),
+      folders_(std::move(folders)),
+      partFiles_(partFiles),
+      stoppedMessage_(stoppedMessage),
+      thread_([this] { Watch(); }) {}
+
+InterruptWatch::~InterruptWatch() {
+  stopping_.store(true);
+  pthread_kill(thread_.native_handle(), SIGHUP);  // held, so it only wakes the watch
+  thread_.join();
+}
+
+void InterruptWatch::Watch() {
   const sigset_t set = InterruptSignals();
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  return g_interrupts;
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&set, &signal) != 0) continue;
+    if (stopping_.load()) return;
+    if (count_.fetch_add(1) > 0) QuitAtOnce();
+  }
+}
+
+void InterruptWatch::QuitAtOnce() {
+  partFiles_.RemoveAll();
+  for (const auto& file : files_) ::unlink(file.c_str());
+  for (const auto& folder : folders_) ::rmdir(folder.c_str());
+  [[maybe_unused]] const auto written = ::write(STDERR_FILENO, stoppedMessage_, std::strlen(stoppedMessage_));
+  ::_exit(1);
 }
 
 }  // namespace tarvel::cli

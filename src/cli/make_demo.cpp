@@ -1,4 +1,4 @@
-// tarvel-make-demo [FOLDER]: writes a few short, music-like WAV files
+// tarvel-make-demo [--] [FOLDER]: writes a few short, music-like WAV files
 // (16-bit, 44.1 kHz; quiet and loud, stereo and mono, one with clipped
 // peaks) into FOLDER (default demo/input), in subfolders like an album
 // collection. Deterministic: the same bytes on every run.
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,45 @@ bool WriteTrack(const fs::path& folder, const Track& track) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "Usage: tarvel-make-demo [--] [FOLDER]\n"
+    "Writes a few short, music-like WAV files (16-bit, 44.1 kHz, in subfolders)\n"
+    "into FOLDER (default: demo/input), the same bytes on every run.\n";
+
+// The folder named on the command line; nothing after --help or a mistake,
+// with `status` set.
+std::optional<fs::path> FolderArgument(int argc, char** argv, int& status) {
+  std::vector<std::string> folders;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && (arg == "--help" || arg == "-h")) {
+      std::cout << kUsage;
+      status = 0;
+      return std::nullopt;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      std::cerr << "tarvel-make-demo: unknown option " << arg << "\n" << kUsage;
+      status = 2;
+      return std::nullopt;
+    } else {
+      folders.push_back(arg);
+    }
+  }
+  if (folders.size() > 1) {
+    std::cerr << "tarvel-make-demo: one folder at most\n" << kUsage;
+    status = 2;
+    return std::nullopt;
+  }
+  return folders.empty() ? fs::path("demo/input") : fs::path(folders.front());
+}
+
 int main(int argc, char** argv) {
-  const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::path("demo/input");
+  int status = 0;
+  const auto named = FolderArgument(argc, argv, status);
+  if (!named) return status;
+  const fs::path& folder = *named;
   const Track tracks[] = {
       {"01 quiet piano.wav", 2, 8.0, 0.05, false, 0},
       {"album/02 band.wav", 2, 8.0, 0.35, false, 1},

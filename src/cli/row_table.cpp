@@ -1,22 +1,20 @@
 #include "cli/row_table.h"
 
 #include <algorithm>
-#include <array>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "batch/batch_texts.h"
+#include "cli/terminal_text.h"
 
 namespace tarvel::cli {
 namespace {
 
-constexpr std::array<const char*, kColumnCount> kKeys = {
-    "file", "length", "input_time", "input_db", "output_time", "output_db",
-    "distortion", "repair", "result", "subfolder", "low_gain", "high_gain"};
-constexpr std::array<const char*, 4> kLoudnessKeys = {"input_lufs", "input_true_peak", "output_lufs",
-                                                      "output_true_peak"};
-constexpr std::array<const char*, 4> kLoudnessHeaders = {"入力LUFS", "入力dBTP", "出力LUFS", "出力dBTP"};
+constexpr const char* kCut = "...";
+constexpr int kCutWidth = 3;
+constexpr int kNameMinWidth = 16;
+constexpr int kWideNameWidth = 24;
+constexpr int kResultMaxReserve = 30;
+constexpr int kMostCells = kColumnCount + 4;  // the wide table with loudness
 
 char32_t NextCodePoint(std::string_view text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -34,39 +32,26 @@ bool IsWide(char32_t cp) {
          (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1FAFF) || (cp >= 0x20000 && cp <= 0x3FFFD);
 }
 
-std::array<std::string, 4> LoudnessOf(const LoudnessCells& cells) {
-  return {cells.inputLufs, cells.inputTruePeak, cells.outputLufs, cells.outputTruePeak};
+// The code points of `text` with their widths.
+struct Glyph {
+  std::size_t begin, end;
+  int width;
+};
+
+std::vector<Glyph> Glyphs(std::string_view text) {
+  std::vector<Glyph> glyphs;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t begin = i;
+    glyphs.push_back({begin, 0, IsWide(NextCodePoint(text, i)) ? 2 : 1});
+    glyphs.back().end = i;
+  }
+  return glyphs;
 }
 
-std::vector<std::vector<std::string>> Lines(const FileList& list, const std::vector<LoudnessCells>* loudness,
-                                            bool headers) {
-  std::vector<std::vector<std::string>> lines;
-  std::vector<std::string> head(kColumnHeaders.begin(), kColumnHeaders.end());
-  if (!headers) head.assign(kKeys.begin(), kKeys.end());
-  if (loudness) {
-    const auto& extra = headers ? kLoudnessHeaders : kLoudnessKeys;
-    head.insert(head.end(), extra.begin(), extra.end());
-  }
-  lines.push_back(std::move(head));
-  for (int i = 0; i < list.RowCount(); ++i) {
-    std::vector<std::string> line(list.rows[i].cells.begin(), list.rows[i].cells.end());
-    if (loudness) {
-      const auto extra = LoudnessOf((*loudness)[i]);
-      line.insert(line.end(), extra.begin(), extra.end());
-    }
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
-
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
+std::string Padded(std::string text, int width, bool right) {
+  const int pad = std::max(0, width - DisplayWidth(text));
+  return right ? std::string(static_cast<std::size_t>(pad), ' ') + text
+               : text + std::string(static_cast<std::size_t>(pad), ' ');
 }
 
 }  // namespace
@@ -77,84 +62,170 @@ int DisplayWidth(std::string_view text) {
   return width;
 }
 
-void PrintTable(std::ostream& out, const FileList& list, const std::vector<LoudnessCells>* loudness) {
-  const auto lines = Lines(list, loudness, true);
-  std::vector<int> widths(lines.front().size(), 0);
-  for (const auto& line : lines) {
-    for (std::size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(line[c]));
-  }
-  for (const auto& line : lines) {
-    std::string text;
-    for (std::size_t c = 0; c < line.size(); ++c) {
-      text += line[c];
-      if (c + 1 < line.size()) text.append(static_cast<std::size_t>(widths[c] - DisplayWidth(line[c]) + 2), ' ');
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    out << text << '\n';
-  }
+std::string FitMiddle(std::string_view text, int width) {
+  if (DisplayWidth(text) <= width) return std::string(text);
+  if (width <= kCutWidth) return FitEnd(text, width);
+  const auto glyphs = Glyphs(text);
+  const int room = width - kCutWidth;
+  int headWidth = 0, tailWidth = 0;
+  std::size_t head = 0, tail = glyphs.size();
+  while (head < tail && headWidth + glyphs[head].width <= (room + 1) / 2) headWidth += glyphs[head++].width;
+  while (tail > head && tailWidth + glyphs[tail - 1].width <= room - headWidth) tailWidth += glyphs[--tail].width;
+  const std::size_t headEnd = head == 0 ? 0 : glyphs[head - 1].end;
+  const std::size_t tailBegin = tail == glyphs.size() ? text.size() : glyphs[tail].begin;
+  return std::string(text.substr(0, headEnd)) + kCut + std::string(text.substr(tailBegin));
 }
 
-bool IsSkipText(std::string_view result) { return result == kSkipSameNameText || result == kSkipPlayingText; }
-
-RunCounts CountResults(const FileList& list) {
-  RunCounts counts;
-  counts.rows = list.RowCount();
-  for (const FileRow& row : list.rows) {
-    const std::string& result = row.cells[kColResult];
-    if (result == kOkText) {
-      ++counts.ok;
-    } else if (IsSkipText(result)) {
-      ++counts.skipped;
-    } else if (result.empty()) {
-      ++counts.untouched;
-    } else {
-      ++counts.failed;
-    }
+std::string FitEnd(std::string_view text, int width) {
+  if (DisplayWidth(text) <= width) return std::string(text);
+  const int room = std::max(0, width - kCutWidth);
+  int used = 0;
+  std::size_t end = 0;
+  for (const Glyph& glyph : Glyphs(text)) {
+    if (used + glyph.width > room) break;
+    used += glyph.width;
+    end = glyph.end;
   }
-  return counts;
+  return std::string(text.substr(0, end)) + (width >= kCutWidth ? kCut : "");
 }
 
-bool WriteReport(const std::filesystem::path& path, const FileList& list,
-                 const std::vector<LoudnessCells>* loudness, std::string& error) {
-  const auto lines = Lines(list, loudness, false);
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  std::string text;
-  if (ext == ".json") {
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (std::size_t r = 1; r < lines.size(); ++r) {
-      nlohmann::ordered_json row = nlohmann::ordered_json::object();
-      for (std::size_t c = 0; c < lines[r].size(); ++c) row[lines[0][c]] = lines[r][c];
-      rows.push_back(std::move(row));
-    }
-    text = rows.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+LoudnessCells ShownLoudness(const FileRow& row, const LoudnessCells& measured) {
+  LoudnessCells shown = measured;
+  if (row.cells[kColResult] != kOkText) shown.outputLufs = shown.outputTruePeak = "";
+  return shown;
+}
+
+RowTable::RowTable(const Texts& texts, bool wide, bool loudness, int width)
+    : texts_(texts), wide_(wide), loudness_(loudness) {
+  if (wide) {
+    LayOutWide(loudness);
   } else {
-    for (const auto& line : lines) {
-      for (std::size_t c = 0; c < line.size(); ++c) text += (c ? "," : "") + CsvField(line[c]);
-      text += "\r\n";
+    LayOutFitted(loudness, width);
+  }
+}
+
+void RowTable::LayOutFitted(bool loudness, int width) {
+  // Widths of the widest usual cell: "0:00:00", "100.0", "0.000", "0.0000", "1.0", "-12.3".
+  constexpr int kCellWidths[kFitColumnCount] = {0, 7, 5, 5, 5, 6, 3, 3, 5, 5, 0};
+  // On a narrow terminal these go first, in this order.
+  constexpr FittedColumn kDropOrder[] = {kFitOutputTruePeak, kFitOutputLufs, kFitHighGain, kFitLowGain,
+                                         kFitRepair,         kFitLength,     kFitDistortion, kFitInputDb};
+  std::vector<int> shown;
+  for (int id = 0; id < kFitColumnCount; ++id) {
+    if (loudness || (id != kFitOutputLufs && id != kFitOutputTruePeak)) shown.push_back(id);
+  }
+  // Results are kept whole where they are short enough, as are the numbers;
+  // the path takes the rest.
+  int resultReserve = 0;
+  for (const StatusEntry& entry : StatusTable()) {
+    resultReserve = std::max(resultReserve, std::min(kResultMaxReserve, DisplayWidth(ShownResult(texts_, entry.text))));
+  }
+  const auto columnWidth = [&](int id) { return std::max(kCellWidths[id], DisplayWidth(texts_.fittedHeaders[id])); };
+  // Two spaces after the path and before the result, one between numbers.
+  const auto gapBefore = [&](std::size_t at) { return at == 0 ? 0 : at == 1 || shown[at] == kFitResult ? 2 : 1; };
+  const auto fixedWidth = [&] {  // all but the path and the result
+    int total = 0;
+    for (std::size_t at = 1; at < shown.size(); ++at) total += gapBefore(at) + (shown[at] == kFitResult ? 0 : columnWidth(shown[at]));
+    return total;
+  };
+  for (FittedColumn drop : kDropOrder) {
+    if (fixedWidth() + kNameMinWidth + resultReserve <= width) break;
+    std::erase(shown, drop);
+  }
+  const int nameWidth = std::max(kNameMinWidth, width - fixedWidth() - resultReserve);
+  for (std::size_t at = 0; at < shown.size(); ++at) {
+    const int id = shown[at];
+    const std::string header = texts_.fittedHeaders[id];
+    if (id == kFitName) {
+      columns_.push_back({header, nameWidth, Fit::CutMiddle, 0, id});
+    } else if (id == kFitResult) {
+      const int rest = std::max(width - fixedWidth() - nameWidth, DisplayWidth(header));
+      columns_.push_back({header, rest, Fit::CutEnd, gapBefore(at), id});
+    } else {
+      columns_.push_back({header, columnWidth(id), Fit::PadRight, gapBefore(at), id});
     }
   }
-  std::filesystem::path part = path;
-  part += ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(part, ignored);
-      error = "cannot write " + part.string();
-      return false;
+}
+
+void RowTable::LayOutWide(bool loudness) {
+  constexpr int kCellWidths[kColumnCount] = {kWideNameWidth, 7, 16, 5, 16, 5, 7, 7, 0, 12, 3, 3};
+  for (int c = 0; c < kColumnCount; ++c) {
+    const std::string header = texts_.wideHeaders[c];
+    const int cellWidth = c == kColResult ? DisplayWidth(ShownResult(texts_, kSkipSameNameText)) : kCellWidths[c];
+    columns_.push_back({header, std::max(cellWidth, DisplayWidth(header)), Fit::Pad, c == 0 ? 0 : 2, c});
+  }
+  if (loudness) {
+    for (int k = 0; k < 4; ++k) {
+      const std::string header = texts_.loudnessHeaders[k];
+      columns_.push_back({header, std::max(5, DisplayWidth(header)), Fit::Pad, 2, kColumnCount + k});
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(part, path, ec);
-  if (ec) {
-    std::filesystem::remove(part, ec);
-    error = "cannot write " + path.string();
-    return false;
+}
+
+std::vector<std::string> RowTable::Cells(const FileRow& row, const LoudnessCells& loudness) const {
+  const auto& c = row.cells;
+  const std::string result = ShownResult(texts_, c[kColResult]);
+  if (wide_) {
+    std::vector<std::string> cells(c.begin(), c.end());
+    cells[kColName] = TerminalText(cells[kColName]);
+    cells[kColSubfolder] = TerminalText(cells[kColSubfolder]);
+    cells[kColResult] = result;
+    if (loudness_) {
+      cells.insert(cells.end(), {loudness.inputLufs, loudness.inputTruePeak, loudness.outputLufs, loudness.outputTruePeak});
+    }
+    return cells;
   }
-  return true;
+  std::vector<std::string> cells(kFitColumnCount);
+  cells[kFitName] = TerminalText(c[kColSubfolder] + c[kColName]);
+  cells[kFitLength] = c[kColLength];
+  cells[kFitInputDb] = c[kColInputDb];
+  cells[kFitOutputDb] = c[kColOutputDb];
+  cells[kFitDistortion] = c[kColDistortion];
+  cells[kFitRepair] = c[kColRepair];
+  cells[kFitLowGain] = c[kColLowGain];
+  cells[kFitHighGain] = c[kColHighGain];
+  cells[kFitOutputLufs] = loudness.outputLufs;
+  cells[kFitOutputTruePeak] = loudness.outputTruePeak;
+  cells[kFitResult] = result;
+  return cells;
+}
+
+std::string RowTable::Join(const std::vector<std::string>& cells) const {
+  std::string line;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    const Column& column = columns_[c];
+    if (c > 0) line.append(static_cast<std::size_t>(column.gapBefore), ' ');
+    const std::string& cell = cells[column.cell];
+    switch (column.fit) {
+      case Fit::Pad: line += Padded(cell, column.width, false); break;
+      case Fit::PadRight: line += Padded(cell, column.width, true); break;
+      case Fit::CutMiddle: line += Padded(FitMiddle(cell, column.width), column.width, false); break;
+      case Fit::CutEnd: line += FitEnd(cell, column.width); break;
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+std::string RowTable::Header() const {
+  std::vector<std::string> headers(kMostCells);
+  for (const Column& column : columns_) headers[column.cell] = column.header;
+  return Join(headers);
+}
+
+std::string RowTable::Line(const FileRow& row, const LoudnessCells& loudness) const { return Join(Cells(row, loudness)); }
+
+bool TablePrinter::Header() { return Print(table_.Header()); }
+
+bool TablePrinter::Row(int row) {
+  const FileRow& cells = list_.rows[row];
+  return Print(table_.Line(cells, ShownLoudness(cells, loudness_[row])));
+}
+
+bool TablePrinter::Print(const std::string& line) {
+  if (quiet_) return true;
+  out_ << line << '\n' << std::flush;
+  return static_cast<bool>(out_);
 }
 
 }  // namespace tarvel::cli

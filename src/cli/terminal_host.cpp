@@ -1,23 +1,39 @@
 #include "cli/terminal_host.h"
 
-#include <chrono>
+#include <fmt/format.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <iostream>
 
 #include "batch/batch_texts.h"
-#include "filelist/folder_scan.h"
+#include "cli/terminal_text.h"
 
 namespace tarvel::cli {
+namespace {
 
-TerminalHost::TerminalHost(Settings settings, const std::atomic<int>& interrupted, std::ostream& err)
-    : settings_(settings),
-      interrupted_(interrupted),
-      err_(err),
-      pump_(std::chrono::milliseconds(200), [this] { Tick(); }) {}
+constexpr auto kDrawInterval = std::chrono::milliseconds(100);
 
-void TerminalHost::Attach(const FileList* list, std::vector<ConversionLane*> lanes, std::function<void()> onInterrupt) {
+int StderrColumns() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost(Settings settings, const Texts& texts, const std::atomic<int>& interrupted,
+                           std::ostream& err)
+    : settings_(settings), texts_(texts), interrupted_(interrupted), err_(err), pump_(kDrawInterval, [this] { Tick(); }) {}
+
+void TerminalHost::Attach(const FileList* list, std::vector<ConversionLane*> lanes, std::function<void()> onInterrupt,
+                          ProgressMeter* meter, RowSink* rows) {
   list_ = list;
   lanes_ = std::move(lanes);
   onInterrupt_ = std::move(onInterrupt);
+  meter_ = meter;
+  rows_ = rows;
+  done_.assign(static_cast<std::size_t>(list->RowCount()), false);
 }
 
 void TerminalHost::Tick() {
@@ -26,49 +42,96 @@ void TerminalHost::Tick() {
 }
 
 void TerminalHost::CheckInterrupt() {
-  if (interruptSeen_ || interrupted_.load() == 0) return;
-  interruptSeen_ = true;
+  if (stopped_ || interrupted_.load() == 0) return;
   ClearProgress();
-  err_ << "Interrupted: finishing the current read or write, then cleaning up "
-          "(press Ctrl-C again to quit at once)\n";
+  err_ << texts_.interrupted << '\n';
+  Stop();
+}
+
+void TerminalHost::Stop() {
+  stopped_ = true;
   if (onInterrupt_) onInterrupt_();
 }
 
 void TerminalHost::ShowMessage(const std::string& text) {
   if (text == kFinishedMessage) return;  // the summary says how the run ended
   ClearProgress();
-  err_ << text << '\n';
+  err_ << ShownMessage(texts_, text) << '\n';
+}
+
+void TerminalHost::OutputRefused(const std::filesystem::path& output, const std::filesystem::path& realFolder) {
+  ClearProgress();
+  err_ << fmt::format(fmt::runtime(texts_.refusedOutput), TerminalText(output.string()),
+                      TerminalText(realFolder.string()))
+       << '\n';
 }
 
 bool TerminalHost::AskOkCancel(const std::string& text) {
   if (settings_.yes) return true;
   ClearProgress();
+  const std::string shown = ShownMessage(texts_, text);
   if (!settings_.canAsk) {
-    err_ << text << '\n' << "(not a terminal: give --yes to go on)\n";
+    err_ << shown << '\n' << texts_.notATerminal << '\n';
     return false;
   }
-  err_ << text << " [y/N] " << std::flush;
+  err_ << shown << texts_.askSuffix << std::flush;
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "ok" || answer == "OK";
 }
 
+void TerminalHost::RunStarting(const NumericSettings& texts) {
+  (void)texts;
+  if (rows_ != nullptr) Printed(rows_->Header());
+}
+
 void TerminalHost::RowStarting(int row, int rowCount) {
-  row_ = row;
-  rowCount_ = rowCount;
+  (void)rowCount;
+  lastStarted_ = row;
+}
+
+void TerminalHost::RowOnLane(int row, int lane) {
+  if (meter_) meter_->RowOnLane(row, lane);
+}
+
+void TerminalHost::RowChanged(int row) {
+  if (list_ == nullptr || done_[row] || list_->rows[row].cells[kColResult].empty()) return;
+  done_[row] = true;
+  if (meter_) meter_->RowDone(row);
+  while (nextToPrint_ < list_->RowCount() && done_[nextToPrint_]) {
+    ClearProgress();
+    if (!outputClosed_ && rows_ != nullptr) Printed(rows_->Row(nextToPrint_));
+    ++nextToPrint_;
+  }
+  DrawProgress();
+}
+
+void TerminalHost::PrintRemainingRows() {
+  ClearProgress();
+  for (; list_ != nullptr && nextToPrint_ < list_->RowCount(); ++nextToPrint_) {
+    if (!outputClosed_ && rows_ != nullptr) Printed(rows_->Row(nextToPrint_));
+  }
+}
+
+void TerminalHost::Printed(bool ok) {
+  if (ok || outputClosed_) return;
+  outputClosed_ = true;
+  if (!stopped_) Stop();
 }
 
 void TerminalHost::DrawProgress() {
-  if (!settings_.showProgress || list_ == nullptr || row_ < 0 || row_ >= list_->RowCount()) return;
-  std::string line = "\r\x1b[K[" + std::to_string(row_ + 1) + "/" + std::to_string(rowCount_) + "] overall " +
-                     std::to_string(overall_) + "%";
-  for (ConversionLane* lane : lanes_) {
-    const std::string activity = lane->state.activity.Get();
-    if (activity.empty()) continue;
-    line += " | " + std::to_string(lane->state.progressPercent.load()) + "% " + activity;
+  if (!settings_.showProgress || meter_ == nullptr || list_ == nullptr) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastDraw_ < kDrawInterval) return;
+  lastDraw_ = now;
+  std::string line = meter_->Line(
+      texts_, [this](int lane) { return lanes_[lane]->state.progressPercent.load(); }, now);
+  if (lastStarted_ >= 0 && lastStarted_ < list_->RowCount()) {
+    const FileRow& row = list_->rows[lastStarted_];
+    line += "  " + TerminalText(row.cells[kColSubfolder] + row.cells[kColName]);
   }
-  line += " | " + list_->rows[row_].cells[kColSubfolder] + list_->rows[row_].cells[kColName];
-  err_ << line << std::flush;
+  // One column short of the width: a line that fills it would wrap on some terminals.
+  err_ << "\r\x1b[K" << FitEnd(line, StderrColumns() - 1) << std::flush;
   lineShown_ = true;
 }
 

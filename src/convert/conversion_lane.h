@@ -9,6 +9,7 @@
 #include "jobs/core_budget.h"
 #include "jobs/job_state.h"
 #include "level/conversion_context.h"
+#include "wav/part_file.h"
 #include "wav/sample_store.h"
 
 namespace tarvel {
@@ -27,6 +28,7 @@ struct ConversionLane {
   SampleStore store;
   ConversionResult result;
   ConversionContext context{state, store, result};
+  PartFileRegistry* partFiles = nullptr;  // where the writer lists its part file, if anywhere
 };
 
 }  // namespace tarvel

@@ -16,8 +16,9 @@ std::int32_t RunOpenWaveFile(const std::filesystem::path& path, JobState& state,
 }
 
 std::int32_t RunSaveWaveFile(const std::filesystem::path& path, JobState& state,
-                             SampleStore& store, Pump& pump) {
-  FileJob job{path};
+                             SampleStore& store, Pump& pump, PartFileRegistry* partFiles,
+                             const std::filesystem::path& chunksFrom) {
+  FileJob job{path, kFailed, partFiles, chunksFrom};
   RunWorker(state.fileJobRunning, state.fileJobThread, pump,
             [&] { SaveWaveFile(job, state, store); });
   return job.result;

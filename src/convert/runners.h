@@ -8,14 +8,18 @@
 
 #include "jobs/pump.h"
 #include "level/conversion_context.h"
+#include "wav/part_file.h"
 
 namespace tarvel {
 
 // `cores`: the run's cores, of which the reader may borrow helpers.
 std::int32_t RunOpenWaveFile(const std::filesystem::path& path, JobState& state,
                              SampleStore& store, Pump& pump, CoreBudget* cores = nullptr);
+// `partFiles` (if any) lists the part file while it is written; the chunks
+// of `chunksFrom` (if given) besides format and data go into the output.
 std::int32_t RunSaveWaveFile(const std::filesystem::path& path, JobState& state,
-                             SampleStore& store, Pump& pump);
+                             SampleStore& store, Pump& pump, PartFileRegistry* partFiles = nullptr,
+                             const std::filesystem::path& chunksFrom = {});
 std::uint8_t RunLevelConvert(double targetDb, ConversionContext& context, Pump& pump);
 
 }  // namespace tarvel

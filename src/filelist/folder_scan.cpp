@@ -31,17 +31,19 @@ struct Entry {
   std::string name;  // UTF-8
   fs::path path;
   bool isDirectory = false;
+  std::error_code typeError;  // set when the type could not be told
 };
 
 // The entries of one folder in name order; an unreadable folder has none.
-std::vector<Entry> ListFolder(const fs::path& folder) {
+std::vector<Entry> ListFolder(const fs::path& folder, std::error_code& ec) {
   std::vector<Entry> entries;
-  std::error_code ec;
-  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::error_code typeError;
-    const bool isDirectory = it->is_directory(typeError);  // follows links
-    entries.push_back({Utf8FromPath(it->path().filename()), it->path(), isDirectory});
+    Entry entry;
+    entry.name = Utf8FromPath(it->path().filename());
+    entry.path = it->path();
+    entry.isDirectory = it->is_directory(entry.typeError);  // follows links
+    entries.push_back(std::move(entry));
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return LessCaseInsensitive(a.name, b.name); });
@@ -62,7 +64,9 @@ FileRow MakeRow(const Entry& entry, const std::string& subfolder) {
 
 class Scanner {
  public:
-  Scanner(const fs::path& root, std::string_view pattern) : pattern_(pattern) {
+  Scanner(const fs::path& root, std::string_view pattern, std::vector<ScanSkip>* skipped,
+          const std::function<void()>& eachFolder)
+      : pattern_(pattern), skipped_(skipped), eachFolder_(eachFolder) {
     std::error_code ec;
     rootCanonical_ = fs::canonical(root, ec);
   }
@@ -74,10 +78,18 @@ class Scanner {
     std::error_code ec;
     const fs::path canonical = fs::canonical(folder, ec);
     if (!ec && !visited_.insert(canonical).second) return;
-    const std::vector<Entry> entries = ListFolder(folder);
+    if (eachFolder_) eachFolder_();
+    std::error_code listError;
+    const std::vector<Entry> entries = ListFolder(folder, listError);
+    if (listError) Skip(folder, listError);
     std::vector<FileRow> block;
     for (const Entry& entry : entries) {
-      if (!entry.isDirectory && MatchesPattern(entry.name, pattern_)) block.push_back(MakeRow(entry, subfolder));
+      if (entry.isDirectory) continue;
+      if (MatchesPattern(entry.name, pattern_)) {
+        block.push_back(MakeRow(entry, subfolder));
+      } else if (entry.typeError && entry.typeError != std::errc::no_such_file_or_directory) {
+        Skip(entry.path, entry.typeError);
+      }
     }
     blocks.push_back(std::move(block));
     for (const Entry& entry : entries) {
@@ -100,7 +112,13 @@ class Scanner {
     return rootEnd != rootCanonical_.end();
   }
 
+  void Skip(const fs::path& path, std::error_code error) {
+    if (skipped_ != nullptr) skipped_->push_back({path, error});
+  }
+
   std::string_view pattern_;
+  std::vector<ScanSkip>* skipped_;
+  const std::function<void()>& eachFolder_;
   fs::path rootCanonical_;
   std::set<fs::path> visited_;
 };
@@ -190,8 +208,9 @@ std::optional<fs::file_time_type> ReadableFileTime(const fs::path& path) {
   return time;
 }
 
-int ScanFolder(FileList& list, const fs::path& folder, std::string_view pattern) {
-  Scanner scanner(folder, pattern);
+int ScanFolder(FileList& list, const fs::path& folder, std::string_view pattern, std::vector<ScanSkip>* skipped,
+               const std::function<void()>& eachFolder) {
+  Scanner scanner(folder, pattern, skipped, eachFolder);
   scanner.Visit(folder, SubfolderOf(folder, list.inputFolder));
   std::vector<FileRow> rows;
   for (auto block = scanner.blocks.rbegin(); block != scanner.blocks.rend(); ++block) {
@@ -199,6 +218,39 @@ int ScanFolder(FileList& list, const fs::path& folder, std::string_view pattern)
   }
   list.rows.insert(list.rows.begin(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
   return 0;
+}
+
+void AddFileRows(FileList& list, const std::vector<fs::path>& relativePaths) {
+  struct Listed {
+    std::vector<std::string> folders;  // UTF-8, from the input folder down
+    Entry entry;
+  };
+  std::vector<Listed> listed;
+  for (const fs::path& relative : relativePaths) {
+    Listed file;
+    for (const fs::path& part : relative.parent_path()) file.folders.push_back(Utf8FromPath(part));
+    file.entry.name = Utf8FromPath(relative.filename());
+    file.entry.path = list.inputFolder / relative;
+    listed.push_back(std::move(file));
+  }
+  // A scan visits folders depth first in name order and lists the block of
+  // the folder visited last on top.
+  const auto visitedEarlier = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+      if (a[i] != b[i]) return LessCaseInsensitive(a[i], b[i]);
+    }
+    return a.size() < b.size();
+  };
+  std::stable_sort(listed.begin(), listed.end(), [&](const Listed& x, const Listed& y) {
+    if (x.folders != y.folders) return visitedEarlier(y.folders, x.folders);
+    return LessCaseInsensitive(x.entry.name, y.entry.name);
+  });
+  for (const Listed& file : listed) {
+    std::string subfolder;
+    for (const std::string& folder : file.folders) subfolder += folder + static_cast<char>(fs::path::preferred_separator);
+    list.rows.push_back(MakeRow(file.entry, subfolder));
+  }
 }
 
 void RefreshOutputTimes(FileList& list) {

@@ -6,13 +6,23 @@
 // separator ("live/2007/") and is empty for files directly in the folder.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "filelist/file_row.h"
 
 namespace tarvel {
+
+// A folder the scan could not read (nor list its files), or an entry it
+// could not tell file from folder: a path too long to open, a link loop.
+struct ScanSkip {
+  std::filesystem::path path;
+  std::error_code error;
+};
 
 // Adds the rows of `folder` and of all its subfolders at the top of the
 // list: each folder's files (name order, case-insensitive) form one block,
@@ -21,9 +31,19 @@ namespace tarvel {
 // case-insensitively; hidden entries count; a directory whose name matches
 // is scanned as a folder. A folder link is followed only when it leads out
 // of the tree being scanned, and no folder is scanned twice. A folder that
-// cannot be read adds nothing. The subfolder cell is relative to
-// list.inputFolder. Returns 0.
-int ScanFolder(FileList& list, const std::filesystem::path& folder, std::string_view pattern);
+// cannot be read adds nothing, and is added to `skipped` (if given), as is
+// an entry that matches no pattern and whose type cannot be told (one that
+// matches becomes a row, whose read then fails); a vanished entry or a
+// link to nothing is not. The subfolder cell is relative to
+// list.inputFolder. `eachFolder` (if given) is called before each folder is
+// read, so a caller on a UI thread can keep its window painted. Returns 0.
+int ScanFolder(FileList& list, const std::filesystem::path& folder, std::string_view pattern,
+               std::vector<ScanSkip>* skipped = nullptr, const std::function<void()>& eachFolder = {});
+
+// Appends a row for each file at `relativePaths` (clean, below
+// list.inputFolder, no ".."), in the order ScanFolder would list them. A
+// file that does not exist gets a row too (its read then fails).
+void AddFileRows(FileList& list, const std::vector<std::filesystem::path>& relativePaths);
 
 // Writes the output file's time into cell 4 of every row whose output file
 // can be opened; other rows keep their cell 4. Sets list.staleOutputFound

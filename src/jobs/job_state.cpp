@@ -30,12 +30,15 @@ bool WorkerSlot::Holds() const {
   return thread_.joinable();
 }
 
-void JobState::AbortAndWait() {
+void JobState::RaiseAbort() {
   abort.store(true);
   fileJobRunning.store(false);
   conversionRunning.store(false);
-  fileJobThread.WaitForEnd();
+}
+
+void JobState::WaitForWorkers() {
   conversionThread.WaitForEnd();
+  fileJobThread.WaitForEnd();
 }
 
 }  // namespace tarvel

@@ -64,9 +64,16 @@ struct JobState {
 
   bool AbortRequested() const { return abort.load(std::memory_order_relaxed); }
 
-  // What Abort and close do to a running step: raise the abort flag, drop
-  // both running flags and wait until the worker thread has ended.
-  void AbortAndWait();
+  // What Abort and close do to a running step: raise the abort flag and
+  // drop both running flags (the waiting runner returns once its pump comes
+  // round), then wait until the worker thread has ended. The window stops
+  // its player between the two.
+  void RaiseAbort();
+  void WaitForWorkers();
+  void AbortAndWait() {
+    RaiseAbort();
+    WaitForWorkers();
+  }
 };
 
 }  // namespace tarvel

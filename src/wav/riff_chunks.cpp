@@ -54,6 +54,10 @@ bool FindChunk(ByteSource& source, const ChunkHeader& parent, std::uint32_t id, 
   }
 }
 
+bool ChunkAt(ByteSource& source, const ChunkHeader& parent, std::uint64_t position, ChunkHeader& chunk) {
+  return ReadHeader(source, position, std::min(parent.dataOffset + parent.size, source.Size()), 8, chunk);
+}
+
 void Ascend(ByteSource& source, const ChunkHeader& chunk) { source.Seek(chunk.PaddedEnd()); }
 
 }  // namespace tarvel

@@ -35,6 +35,10 @@ bool FindRiff(ByteSource& source, std::uint32_t formType, ChunkHeader& riff);
 // chunk `id`. On success the position is at the chunk's first data byte.
 bool FindChunk(ByteSource& source, const ChunkHeader& parent, std::uint32_t id, ChunkHeader& chunk);
 
+// Reads the header of the chunk at `position` inside `parent`: false when
+// it does not fit inside the parent chunk or the file.
+bool ChunkAt(ByteSource& source, const ChunkHeader& parent, std::uint64_t position, ChunkHeader& chunk);
+
 // Moves to the end of `chunk`, past its pad byte.
 void Ascend(ByteSource& source, const ChunkHeader& chunk);
 

@@ -77,18 +77,6 @@ void DeleteTempFiles(const std::filesystem::path& folder) {
   }
 }
 
-std::uint64_t DefaultMemoryBudget() {
-  if (const char* limit = std::getenv("TARVEL_MEMORY_LIMIT"); limit != nullptr && *limit != '\0') {
-    char* end = nullptr;
-    const unsigned long long bytes = std::strtoull(limit, &end, 10);
-    if (end != nullptr && *end == '\0') return bytes;
-  }
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageSize = ::sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || pageSize <= 0) return 0;
-  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
-}
-
 SampleStore::SampleStore(StoreSettings settings)
     : settings_(std::move(settings)), areas_(std::make_unique<Areas>()) {}
 

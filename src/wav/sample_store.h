@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "jobs/job_state.h"
+#include "wav/memory_limit.h"
 #include "wav/wave_format.h"
 
 namespace tarvel {
@@ -48,9 +49,6 @@ inline constexpr std::uint64_t kRawPieceBytes = 16ull << 20;
 
 // Deletes the four temporary files in `folder`; missing files are fine.
 void DeleteTempFiles(const std::filesystem::path& folder);
-
-// Physical memory / 2, unless TARVEL_MEMORY_LIMIT (bytes) says otherwise.
-std::uint64_t DefaultMemoryBudget();
 
 struct StoreSettings {
   std::filesystem::path tempFolder = ".";

@@ -8,6 +8,7 @@
 
 #include "jobs/core_budget.h"
 #include "jobs/job_state.h"
+#include "wav/part_file.h"
 #include "wav/sample_store.h"
 
 namespace tarvel {
@@ -15,6 +16,11 @@ namespace tarvel {
 struct FileJob {
   std::filesystem::path path;
   std::int32_t result = kFailed;
+  PartFileRegistry* partFiles = nullptr;  // the writer lists its part file there
+  // The writer: the input whose other chunks (LIST, bext, ...) go into the
+  // output, after "fmt " and around "data" as they stood there; empty for
+  // none, the canonical file.
+  std::filesystem::path chunksFrom = {};
   // Cores the job may borrow for helper threads (none: it runs alone).
   CoreBudget* cores = nullptr;
 };
@@ -23,9 +29,10 @@ struct FileJob {
 // kDone: the store holds it. kFailed: status text says why; store released.
 int OpenWaveFile(FileJob& job, JobState& state, SampleStore& store);
 
-// Writes the raw frames with the 46-byte header into a temporary file beside
-// the output and renames it into place when complete. The store is released
-// whatever the outcome; on failure no file is left under the temporary name.
+// Writes the raw frames with the 46-byte header (and the chunks of
+// job.chunksFrom) into a temporary file beside the output and renames it
+// into place when complete. The store is released whatever the outcome; on
+// failure no file is left under the temporary name.
 int SaveWaveFile(FileJob& job, JobState& state, SampleStore& store);
 
 }  // namespace tarvel

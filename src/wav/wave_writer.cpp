@@ -1,9 +1,12 @@
-// SaveWaveFile: the raw frames behind a 46-byte header, then the store is
-// released, whatever happens.
+// SaveWaveFile: the raw frames behind a 46-byte header (with the input's
+// other chunks around them when asked), then the store is released,
+// whatever happens.
 
 #include <algorithm>
 #include <array>
 
+#include "wav/byte_source.h"
+#include "wav/extra_chunks.h"
 #include "wav/part_file.h"
 #include "wav/wave_io.h"
 
@@ -30,9 +33,9 @@ bool WriteAll(PartFile& out, const std::array<std::uint8_t, N>& bytes) {
 }
 
 // The header goes out in the pieces a chunk writer would write, so that a
-// short write names the step it stopped in.
-int WriteHeader(PartFile& out, JobState& state, const SampleStore& store) {
-  const std::uint64_t riffSize = 38ull + store.dataSize + (store.dataSize & 1u);
+// short write names the step it stopped in. `extraBytes`: the kept chunks.
+int WriteFormat(PartFile& out, JobState& state, const SampleStore& store, std::uint64_t extraBytes) {
+  const std::uint64_t riffSize = 38ull + extraBytes + store.dataSize + (store.dataSize & 1u);
   std::array<std::uint8_t, 12> riff{};
   PutId(&riff[0], "RIFF");
   // Data within 38 bytes of 4 GiB would wrap the size to a tiny number that
@@ -46,11 +49,23 @@ int WriteHeader(PartFile& out, JobState& state, const SampleStore& store) {
   PutU32(&fmt[4], WaveFormat::kBytes);
   if (!WriteAll(out, fmt)) return Fail(state, "保存ファイルフォーマット不正(ディスク容量不足？)");
   if (!WriteAll(out, store.format.ToBytes())) return Fail(state, "保存ファイルサイズ異常(ディスク容量不足？)");
+  return kDone;
+}
 
+int WriteDataHeader(PartFile& out, JobState& state, const SampleStore& store) {
   std::array<std::uint8_t, 8> data{};
   PutId(&data[0], "data");
   PutU32(&data[4], store.dataSize);
   if (!WriteAll(out, data)) return Fail(state, "保存ファイルデータフォーマット異常(ディスク容量不足？)");
+  return kDone;
+}
+
+// The input's other chunks that stood before (or after) its data chunk.
+int CopyChunks(FileSource& input, const std::vector<ExtraChunk>& chunks, bool afterData, PartFile& out,
+               JobState& state) {
+  for (const ExtraChunk& chunk : chunks) {
+    if (chunk.afterData == afterData && !CopyChunk(input, chunk, out)) return Fail(state, kSaveFailed);
+  }
   return kDone;
 }
 
@@ -72,16 +87,29 @@ int WriteRawFrames(PartFile& out, JobState& state, SampleStore& store) {
   return kDone;
 }
 
-int WriteWave(const std::filesystem::path& path, JobState& state, SampleStore& store) {
+int WriteWave(const FileJob& job, JobState& state, SampleStore& store) {
+  const std::filesystem::path& path = job.path;
   if (path.empty()) return Fail(state, "ファイルパス不正");
-  PartFile out;
+  FileSource input;
+  std::vector<ExtraChunk> chunks;
+  if (!job.chunksFrom.empty()) {
+    if (!input.Open(job.chunksFrom)) return Fail(state, kSaveFailed);
+    chunks = ListExtraChunks(input);
+  }
+  std::uint64_t extraBytes = 0;
+  for (const ExtraChunk& chunk : chunks) extraBytes += chunk.WrittenBytes();
+
+  PartFile out(job.partFiles);
   if (!out.Create(path)) return Fail(state, kSaveFailed);
-  if (WriteHeader(out, state, store) != kDone) return kFailed;
+  if (WriteFormat(out, state, store, extraBytes) != kDone) return kFailed;
+  if (CopyChunks(input, chunks, false, out, state) != kDone) return kFailed;
+  if (WriteDataHeader(out, state, store) != kDone) return kFailed;
   if (WriteRawFrames(out, state, store) != kDone) return kFailed;
   store.ReleaseStore();
   // A missing pad byte or a failed rename must not pass for a saved file.
   const std::array<std::uint8_t, 1> pad{};
   if (store.dataSize % 2 != 0 && !WriteAll(out, pad)) return Fail(state, kSaveFailed);
+  if (CopyChunks(input, chunks, true, out, state) != kDone) return kFailed;
   if (!out.Commit()) return Fail(state, kSaveFailed);
   return kDone;
 }
@@ -91,7 +119,7 @@ int WriteWave(const std::filesystem::path& path, JobState& state, SampleStore& s
 int SaveWaveFile(FileJob& job, JobState& state, SampleStore& store) {
   job.result = kDone;
   state.activity.Set(kSaving);
-  const int code = WriteWave(job.path, state, store);
+  const int code = WriteWave(job, state, store);
   store.ReleaseStore();  // on every path, so the next file can allocate again
   job.result = code;
   state.fileJobRunning.store(false, std::memory_order_release);

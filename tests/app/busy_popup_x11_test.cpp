@@ -44,24 +44,23 @@ class BusyPopupX11Test : public QObject {
     // Painting is lost on a window that is not exposed yet.
     QVERIFY(busy.Dialog()->windowHandle()->isExposed());
     // No event is processed from here on, as in a busy handler; the window
-    // manager has its time to map the popup, then what the server holds is
-    // what the user sees.
+    // manager has its time, then what the server holds is what users see.
     QThread::msleep(300);
-    QWidget* label = busy.Dialog()->findChild<QLabel*>();
-    QVERIFY(label);
-    // Read back by another client, as the server shows it.
+    QVERIFY2(DarkPixels(Shot(busy)) > 20, "the popup was shown without its text");
+    busy.HideBusy();
+  }
+
+ private:
+  // The popup's text area as another client reads it from the server.
+  QImage Shot(const BusyPopup& busy) {
     const QString shot = QDir::temp().filePath(QStringLiteral("busy-popup.png"));
     const QStringList args{QStringLiteral("-window"), QString::number(busy.Dialog()->winId()), shot};
-    int tries = 0;
-    while (QProcess::execute(QStringLiteral("import"), args) != 0) {
-      QVERIFY2(++tries < 10, "the popup never became viewable");
+    for (int tries = 0; QProcess::execute(QStringLiteral("import"), args) != 0; ++tries) {
+      if (tries == 10) return {};
       QThread::msleep(200);
     }
-    const QImage seen(shot);
-    QVERIFY(!seen.isNull());
-    const QRect text = label->geometry();
-    QVERIFY2(DarkPixels(seen.copy(text)) > 20, "the popup was shown without its text");
-    busy.HideBusy();
+    const QLabel* label = busy.Dialog()->findChild<QLabel*>();
+    return label ? QImage(shot).copy(label->geometry()) : QImage();
   }
 };
 

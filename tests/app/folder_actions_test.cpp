@@ -96,6 +96,53 @@ class FolderActionsTest : public QObject {
     QVERIFY(dlg.Control(kIdStart)->isEnabled());
   }
 
+  // Outputs inside the input folder (or the other way round) could replace
+  // input files: refused as equal folders are, links resolved.
+  void nestedFoldersAreRefused_data() {
+    QTest::addColumn<bool>("inputFirst");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("message");
+    const QString output = QStringLiteral("出力パスは入力パスとは別にして下さい");
+    const QString input = QStringLiteral("読込みパスは出力パスとは別にして下さい");
+    QTest::newRow("output inside input") << true << "in" << "in/out" << output;
+    QTest::newRow("input inside output") << true << "in/A" << "in" << output;
+    QTest::newRow("output through a link") << true << "in" << "link/out" << output;
+    QTest::newRow("input inside output, output first") << false << "out" << "out/in" << input;
+    QTest::newRow("output inside input, output first") << false << "in/A/x" << "in" << input;
+  }
+  void nestedFoldersAreRefused() {
+    QFETCH(bool, inputFirst);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, message);
+    fs::create_directory_symlink(in_, dir_->path() / "link");
+    const fs::path a = dir_->path() / first.toStdString(), b = dir_->path() / second.toStdString();
+    fs::create_directories(a);
+    fs::create_directories(b);
+    Window w(kProgram);
+    w.dlg->OnInitDialog();
+    MainDlg& dlg = *w.dlg;
+    w.prompts.answers = {a, b};
+    Click(dlg, inputFirst ? kIdInputFolderButton : kIdOutputFolderButton);
+    Click(dlg, inputFirst ? kIdOutputFolderButton : kIdInputFolderButton);
+    QCOMPARE(w.prompts.messages, QStringList{message});
+    QVERIFY((inputFirst ? dlg.List().outputFolder : dlg.List().inputFolder).empty());
+    QVERIFY(!dlg.Control(kIdStart)->isEnabled());
+  }
+
+  void restoreOfNestedFoldersIsSilent() {
+    Settings s;
+    s.readPath = in_.string();
+    s.wrPath = (in_ / "A").string();
+    SettingsStore(kProgram).Save(s);
+    Window w(kProgram);
+    w.dlg->OnInitDialog();
+    QVERIFY(w.prompts.messages.isEmpty());
+    QVERIFY(w.dlg->List().outputFolder.empty());
+    QVERIFY(!w.dlg->Control(kIdStart)->isEnabled());
+  }
+
   void emptyInputFolderStillEnablesStart() {
     const fs::path empty = dir_->path() / "empty";
     fs::create_directories(empty);

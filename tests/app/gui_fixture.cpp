@@ -21,6 +21,12 @@ std::optional<std::filesystem::path> FakePrompts::BrowseForFolder(
 void FakePrompts::Message(QWidget*, const QString& text, MessageIcon icon) {
   messages << text;
   icons.push_back(icon);
+  if (onMessage) onMessage(text);
+}
+
+bool FakePrompts::AskOkCancel(QWidget*, const QString& text) {
+  questions << text;
+  return answerOk;
 }
 
 std::filesystem::path UsePrivateHome() {
@@ -63,11 +69,12 @@ int RecordingOutput::Play(std::uint32_t fromMs) {
   return code;
 }
 
-Window::Window(const QString& programName) : store(programName) {
+Window::Window(const QString& programName, std::uint64_t memoryBudget)
+    : store(programName), lane(StoreSettings{storeFolder.path(), memoryBudget}) {
   AudioFactory audio = [this](std::function<void()> post) {
     return std::make_unique<RecordingOutput>(std::make_unique<SdlOutput>(std::move(post)), played);
   };
-  dlg = std::make_unique<MainDlg>(MainServices{store, prompts, jobs, result, audio});
+  dlg = std::make_unique<MainDlg>(MainServices{store, prompts, lane, audio});
 }
 
 void ClearSettings(const QString& programName) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,9 +15,9 @@
 #include "app/main_dlg.h"
 #include "app/prompts.h"
 #include "app/settings_store.h"
-#include "jobs/job_state.h"
-#include "level/conversion_context.h"
+#include "convert/conversion_lane.h"
 #include "player/playback_device.h"
+#include "support/test_support.h"
 
 namespace tarvel::testing {
 
@@ -27,10 +28,15 @@ class FakePrompts final : public Prompts {
   std::vector<std::filesystem::path> browsedFrom;
   QStringList messages;
   std::vector<MessageIcon> icons;
+  QStringList questions;
+  bool answerOk = true;
+  // Called with each message as it is shown (the window still up behind it).
+  std::function<void(const QString&)> onMessage;
 
   std::optional<std::filesystem::path> BrowseForFolder(QWidget*,
                                                        const std::filesystem::path& initial) override;
   void Message(QWidget*, const QString& text, MessageIcon icon) override;
+  bool AskOkCancel(QWidget*, const QString& text) override;
 };
 
 // Points HOME, XDG_CONFIG_HOME and TMPDIR at a fresh folder for the whole
@@ -66,13 +72,14 @@ class RecordingOutput final : public AudioOutput {
   PlayLog& log_;
 };
 
-// A main window with its own services and settings name.
+// A main window with its own services and settings name. Its store keeps
+// its temporary files in `storeFolder`, in files beyond `memoryBudget`.
 struct Window {
-  explicit Window(const QString& programName);
+  explicit Window(const QString& programName, std::uint64_t memoryBudget = 1u << 30);
   SettingsStore store;
   FakePrompts prompts;
-  JobState jobs;
-  ConversionResult result;
+  TempDir storeFolder;
+  ConversionLane lane;
   PlayLog played;
   std::unique_ptr<MainDlg> dlg;
 };

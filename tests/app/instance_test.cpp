@@ -1,21 +1,35 @@
 // Two processes: a running tarvel holds the single instance; a second start
 // shows the message and ends; after the first one crashes the next start is
-// not blocked.
+// not blocked and removes the crashed one's temporary folder.
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include "app/main_app.h"
+#include "app/main_dlg.h"
 #include "gui_fixture.h"
 
 using namespace tarvel;
 
+namespace {
+
+// The store folder of process `pid` in `tmp`, or nothing.
+QString StoreFolder(const QString& tmp, qint64 pid) {
+  const QStringList found =
+      QDir(tmp).entryList({QStringLiteral("tarvel-%1-*").arg(pid)}, QDir::Dirs | QDir::NoDotAndDotDot);
+  return found.isEmpty() ? QString() : tmp + QLatin1Char('/') + found.first();
+}
+
+}  // namespace
+
 class InstanceTest : public QObject {
   Q_OBJECT
  private slots:
-  void secondStartEndsAndCrashedFirstDoesNotBlock() {
+  void secondStartEndsAndCrashedFirstLeavesNothingInTheWay() {
     const QString tmp = QString::fromStdString(testing::UsePrivateHome().string());
     const QString lockFile = tmp + QStringLiteral("/TARVEL.lock");
 
@@ -32,9 +46,23 @@ class InstanceTest : public QObject {
     QVERIFY(prompts.icons.at(0) == MessageIcon::kError);
     QCOMPARE(first.state(), QProcess::Running);  // not disturbed
 
-    first.kill();  // a crash: the lock file stays behind
+    QString firstStore;
+    QTRY_VERIFY_WITH_TIMEOUT(!(firstStore = StoreFolder(tmp, first.processId())).isEmpty(), 20000);
+    first.kill();  // a crash: the lock file and the store's folder stay behind
     QVERIFY(first.waitForFinished());
     QVERIFY(QFileInfo::exists(lockFile));
+    QVERIFY(QFileInfo(firstStore).isDir());
+
+    // The next start removes the crashed window's folder and makes its own.
+    QProcess restarted;
+    restarted.setProgram(QStringLiteral(TARVEL_BINARY));
+    restarted.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    restarted.start();
+    QVERIFY(restarted.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!StoreFolder(tmp, restarted.processId()).isEmpty(), 20000);
+    QVERIFY(!QFileInfo::exists(firstStore));
+    restarted.kill();
+    QVERIFY(restarted.waitForFinished());
     InstanceLock next(tmp);
     QVERIFY(next.TryTake());
     InstanceLock third(tmp);
@@ -42,6 +70,23 @@ class InstanceTest : public QObject {
     next.Release();
     QVERIFY(third.TryTake());
     third.Release();
+  }
+
+  // A window that closes removes its own folder.
+  void storeFolderLivesAsLongAsTheWindow() {
+    const QString tmp = QString::fromStdString(testing::UsePrivateHome().string());
+    const qint64 pid = QCoreApplication::applicationPid();
+    QString store;
+    QTimer::singleShot(200, [&] {
+      store = StoreFolder(tmp, pid);
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dlg = qobject_cast<MainDlg*>(widget)) dlg->close();
+      }
+    });
+    testing::FakePrompts prompts;
+    QCOMPARE(MainApp(prompts).InitInstance(), 0);
+    QVERIFY(!store.isEmpty());
+    QVERIFY(!QFileInfo::exists(store));
   }
 };
 

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -176,11 +177,6 @@ class MainWindowTest : public QObject {
       Window w(kProgram);
       w.dlg->OnInitDialog();
       MainDlg& dlg = *w.dlg;
-      bool settingsSavedFirst = false;
-      dlg.Hooks().onClose = [&] {
-        bool restore = false;
-        settingsSavedFirst = SettingsStore(kProgram).Load(restore).gain == "90.5";
-      };
       auto* target = static_cast<QLineEdit*>(dlg.Control(kIdTargetEdit));
       target->clear();
       QTest::keyClicks(target, QStringLiteral("90.5"));
@@ -189,7 +185,6 @@ class MainWindowTest : public QObject {
       dlg.show();
       QVERIFY(dlg.close() || !dlg.isVisible());
       QVERIFY(!dlg.isVisible());
-      QVERIFY(settingsSavedFirst);
     }
     bool restore = false;
     const Settings saved = SettingsStore(kProgram).Load(restore);
@@ -197,19 +192,19 @@ class MainWindowTest : public QObject {
     QCOMPARE(int(saved.overWrite), 1);
   }
 
+  // Without a run, Abort only raises the flag (the next run clears it).
   void okDoesNothingAndEscapeGoesToAbort() {
     Window w(kProgram);
-    int cancels = 0;
-    w.dlg->Hooks().onCancel = [&] { ++cancels; };
     w.dlg->OnInitDialog();
     w.dlg->show();
     QTest::keyClick(w.dlg.get(), Qt::Key_Return);
     QTest::keyClick(w.dlg.get(), Qt::Key_Enter);
     QVERIFY(w.dlg->isVisible());
-    QCOMPARE(cancels, 0);
+    QVERIFY(!w.lane.state.abort.load());
+    QVERIFY(w.prompts.messages.isEmpty());
     QTest::keyClick(w.dlg.get(), Qt::Key_Escape);
     QVERIFY(w.dlg->isVisible());
-    QCOMPARE(cancels, 1);
+    QVERIFY(w.lane.state.abort.load());
     w.dlg->accept();
     QVERIFY(w.dlg->isVisible());
   }
@@ -285,13 +280,20 @@ class MainWindowTest : public QObject {
     QVERIFY(count(pen) <= 86 - 7);
   }
 
-  void timer101RunsTheBatchDisplayFirst() {
+  void timer101ShowsTheBatchProgressWhileARunIsActive() {
     Window w(kProgram);
-    QStringList calls;
-    w.dlg->Hooks().batchTimer = [&] { calls << "batch"; };
-    w.dlg->OnTimer(101);
-    w.dlg->OnTimer(102);
-    QCOMPARE(calls, (QStringList{"batch"}));
+    w.dlg->OnInitDialog();
+    MainDlg& dlg = *w.dlg;
+    auto* bar = static_cast<QProgressBar*>(dlg.Control(kIdFileProgress));
+    w.lane.state.progressPercent = 40;
+    w.lane.state.activity.Set("処理中");
+    dlg.OnTimer(101);
+    QCOMPARE(bar->value(), 0);
+    w.lane.state.batchActive = true;
+    dlg.OnTimer(101);
+    QCOMPARE(bar->value(), 40);
+    QCOMPARE(LabelText(dlg, kIdActivity), QStringLiteral("処理中"));
+    w.lane.state.batchActive = false;
   }
 
   void pumpWakesFromAnotherThread() {

@@ -12,6 +12,7 @@ QObject* NewMainWindowTest();
 QObject* NewFolderActionsTest();
 QObject* NewListViewTest();
 QObject* NewPlayerTest();
+QObject* NewBatchWindowTest();
 
 int main(int argc, char** argv) {
   const auto home = tarvel::testing::UsePrivateHome();
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   tarvel::InstallFontSubstitutes();
   int failures = 0;
   for (QObject* test : {NewSettingsTest(), NewMainWindowTest(), NewFolderActionsTest(),
-                        NewListViewTest(), NewPlayerTest()}) {
+                        NewListViewTest(), NewPlayerTest(), NewBatchWindowTest()}) {
     failures += QTest::qExec(test, argc, argv);
     delete test;
   }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 
 #include "batch/batch_texts.h"
 #include "filelist/folder_scan.h"
@@ -40,8 +41,15 @@ class RecordingHost final : public BatchHost {
   std::vector<int> firstReadRows;
   std::vector<int> startedRows;
   std::filesystem::path playing;
+  std::vector<std::pair<fs::path, fs::path>> refused;
+  std::vector<int> enteredRows;
+  FileList* blinking = nullptr;  // the window's timer puts a converting image on the entered row
 
   Pump& WorkerPump() override { return pump; }
+  void RowEntered(int row) override {
+    enteredRows.push_back(row);
+    if (blinking) blinking->rows[row].nameImage = kImageConvertA;
+  }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   bool AskOkCancel(const std::string& text) override {
     questions.push_back(text);
@@ -54,6 +62,9 @@ class RecordingHost final : public BatchHost {
   }
   void OverallProgress(int percent) override { lastPercent = percent; }
   bool IsPlaying(const fs::path& output) override { return output == playing; }
+  void OutputRefused(const fs::path& output, const fs::path& realFolder) override {
+    refused.emplace_back(output, realFolder);
+  }
   void RowConverted(int row, bool firstRead, int&) override {
     if (firstRead) firstReadRows.push_back(row);
   }
@@ -209,6 +220,59 @@ TEST(BatchRun, FolderAndWriteFailuresStayInTheirRows) {
   for (const auto& entry : fs::directory_iterator(f.list.outputFolder)) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"blocked", "dir.wav", "ok.wav"}));
+}
+
+// Subfolders of the output that link into the input folder: the inputs
+// must not be replaced by their converted versions, nor new files land
+// among them.
+TEST(BatchRun, OutputsThatResolveIntoTheInputTreeAreRefused) {
+  Fixture f({"a.wav", "sub/b.wav", "sub/deeper/c.wav", "other/d.wav"});
+  const fs::path& in = f.list.inputFolder;
+  const fs::path& out = f.list.outputFolder;
+  fs::create_directories(out);
+  fs::create_directory_symlink(in / "sub", out / "sub");
+  fs::create_directory_symlink(in / "sub", out / "other");
+  std::map<fs::path, std::vector<std::uint8_t>> before;
+  for (const auto& entry : fs::recursive_directory_iterator(in)) {
+    if (entry.is_regular_file()) before[entry.path()] = testing::ReadFileBytes(entry.path());
+  }
+  RecordingHost host;
+  BatchOptions overwrite;
+  overwrite.overwrite = true;
+  EXPECT_EQ(f.Run(host, overwrite), BatchOutcome::Completed);
+
+  std::map<std::string, std::string> results;
+  for (const FileRow& row : f.list.rows) results[row.cells[kColName]] = row.cells[kColResult];
+  EXPECT_EQ(results, (std::map<std::string, std::string>{{"a.wav", "OK"},
+                                                         {"b.wav", kSaveFailedText},
+                                                         {"c.wav", kSaveFailedText},
+                                                         {"d.wav", kSaveFailedText}}));
+  const fs::path realSub = fs::canonical(in / "sub");
+  EXPECT_EQ(host.refused, (std::vector<std::pair<fs::path, fs::path>>{
+                              {out / "sub" / "deeper" / "c.wav", realSub / "deeper"},
+                              {out / "sub" / "b.wav", realSub},
+                              {out / "other" / "d.wav", realSub}}));
+  std::map<fs::path, std::vector<std::uint8_t>> after;
+  for (const auto& entry : fs::recursive_directory_iterator(in)) {
+    if (entry.is_regular_file()) after[entry.path()] = testing::ReadFileBytes(entry.path());
+  }
+  EXPECT_TRUE(before == after) << "the input tree changed";
+}
+
+// A row whose output folder cannot be made is entered (and blinks) too;
+// the row before it must not keep its converting image.
+TEST(BatchRun, EveryEnteredRowRestsAfterwards) {
+  Fixture f({"b/x/blocked.wav", "c/ok.wav", "c/z/last.wav"});
+  fs::create_directories(f.list.outputFolder);
+  std::ofstream(f.list.outputFolder / "b") << "a file where a folder should be";
+  RecordingHost host;
+  host.blinking = &f.list;
+  f.Run(host);
+  ASSERT_EQ(f.list.rows[1].cells[kColName], "ok.wav");
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK", kSubfolderFailedText}));
+  EXPECT_EQ(host.enteredRows, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(host.startedRows, (std::vector<int>{0, 1}));
+  for (const FileRow& row : f.list.rows) EXPECT_EQ(row.nameImage, kImageRest) << row.cells[kColName];
 }
 
 TEST(BatchRun, AbortStopsTheCurrentRowAndANewRunTakesItAgain) {

@@ -27,7 +27,7 @@ TEST(EndToEnd, ReadConvertWriteThroughTheRunners) {
     testing::WriteFileBytes(input, testing::MakeWav({.channels = static_cast<std::uint16_t>(channels)}, samples));
 
     ConversionLane lane(StoreSettings{dir.path()});
-    auto& [state, store, result, ctx] = lane;
+    auto& [state, store, result, ctx, partFiles] = lane;
     WaitPump pump;
     ASSERT_EQ(RunOpenWaveFile(input, state, store, pump), kDone) << state.status.Get();
     ASSERT_EQ(RunLevelConvert(89.0, ctx, pump), kDone) << state.status.Get();
@@ -75,11 +75,11 @@ std::vector<std::uint8_t> WavWithPartialFrame(int channels, std::int64_t frames,
 std::vector<std::uint8_t> ConvertFile(const std::filesystem::path& input, const StoreSettings& settings) {
   const auto output = settings.tempFolder / "out.wav";
   ConversionLane lane(settings);
-  auto& [state, store, result, ctx] = lane;
   WaitPump pump;
-  if (RunOpenWaveFile(input, state, store, pump) != kDone || RunLevelConvert(89.0, ctx, pump) != kDone ||
-      RunSaveWaveFile(output, state, store, pump) != kDone) {
-    ADD_FAILURE() << state.status.Get();
+  if (RunOpenWaveFile(input, lane.state, lane.store, pump) != kDone ||
+      RunLevelConvert(89.0, lane.context, pump) != kDone ||
+      RunSaveWaveFile(output, lane.state, lane.store, pump) != kDone) {
+    ADD_FAILURE() << lane.state.status.Get();
     return {};
   }
   return testing::ReadFileBytes(output);
@@ -124,7 +124,7 @@ TEST(EndToEnd, ConversionAfterAnAbortStopsAtOnce) {
   const auto input = dir / "in.wav";
   testing::WriteFileBytes(input, testing::MakeWav({}, testing::MusicLike(2, 5000, 1, 0.5, false)));
   ConversionLane lane(StoreSettings{dir.path()});
-  auto& [state, store, result, ctx] = lane;
+  auto& [state, store, result, ctx, partFiles] = lane;
   WaitPump pump;
   ASSERT_EQ(RunOpenWaveFile(input, state, store, pump), kDone);
   state.abort = true;

@@ -1,10 +1,15 @@
 #include "filelist/folder_scan.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <algorithm>
 
 #include "support/test_support.h"
 
@@ -61,6 +66,36 @@ TEST(FolderScan, BlocksOfLaterFoldersGoOnTopDepthFirst) {
   }
 }
 
+// Files named one by one are listed as a scan of their folder lists them.
+TEST(AddFileRows, ListsNamedFilesInTheScansOrder) {
+  TempDir dir;
+  const fs::path r = dir / "R";
+  for (const char* name : {"r2.wav", "r1.wav", "A/a2.wav", "A/a1.wav", "A/A1/x.wav", "A/b/y.wav", "B/b1.wav",
+                           "a0/z.wav", "B/deep/er/d.wav", "\xc3\xa9/e.wav"}) {
+    Touch(r / name);
+  }
+  const FileList scanned = ScanRoot(r);
+  std::vector<fs::path> relative;
+  for (const FileRow& row : scanned.rows) relative.push_back(PathFromUtf8(row.cells[kColSubfolder] + row.cells[kColName]));
+  std::reverse(relative.begin(), relative.end());
+  std::swap(relative[2], relative[7]);
+
+  FileList named;
+  named.inputFolder = r;
+  AddFileRows(named, relative);
+  ASSERT_EQ(named.RowCount(), scanned.RowCount());
+  for (int i = 0; i < named.RowCount(); ++i) EXPECT_EQ(named.rows[i].cells, scanned.rows[i].cells) << i;
+
+  // A part of them, and a file that is not there: in the same order, with a row of its own.
+  FileList some;
+  some.inputFolder = r;
+  AddFileRows(some, {"r1.wav", "A/gone.wav", "B/deep/er/d.wav", "A/A1/x.wav"});
+  EXPECT_EQ(Column(some, kColName), (std::vector<std::string>{"d.wav", "x.wav", "gone.wav", "r1.wav"}));
+  EXPECT_EQ(some.rows[2].cells[kColSubfolder], "A" + kSep);
+  EXPECT_EQ(some.rows[2].cells[kColLength], "0:00:00");
+  EXPECT_EQ(some.rows[2].cells[kColInputTime], "");
+}
+
 TEST(FolderScan, NamesSortByUnsignedBytesAfterAsciiCaseFolding) {
   TempDir dir;
   const fs::path r = dir / "R";
@@ -70,6 +105,18 @@ TEST(FolderScan, NamesSortByUnsignedBytesAfterAsciiCaseFolding) {
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) Touch(r / PathFromUtf8(*it));
 
   EXPECT_EQ(Column(ScanRoot(r), kColName), sorted);
+}
+
+TEST(FolderScan, CallsBackOnceBeforeEachFolderItReads) {
+  TempDir dir;
+  const fs::path r = dir / "R";
+  for (const char* name : {"a.wav", "A/b.wav", "A/A1/c.wav", "B/d.wav", "C/notes.txt"}) Touch(r / name);
+  FileList list;
+  list.inputFolder = r;
+  int folders = 0;
+  ScanFolder(list, r, "*.wav", nullptr, [&] { ++folders; });
+  EXPECT_EQ(folders, 5);
+  EXPECT_EQ(list.RowCount(), 4);
 }
 
 TEST(FolderScan, MatchesCaseInsensitivelyAndScansDirectoriesNamedLikeFiles) {
@@ -138,6 +185,41 @@ TEST(FolderScan, FolderLinksNeverLeadBackIntoTheTree) {
   std::vector<std::string> names = Column(list, kColName);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"far.wav", "in.wav", "top.wav"}));
+}
+
+// What the scan cannot read is named, not silently left out; the rows
+// are those it gave before.
+TEST(FolderScan, FoldersThatCannotBeReadAreReported) {
+  TempDir dir;
+  const fs::path r = dir / "R";
+  Touch(r / "top.wav");
+  Touch(r / "deep" / "near.wav");
+  const fs::path tooDeep = r / "deep" / testing::MakeTooDeepFolder(r / "deep", "far.wav");
+  fs::create_directory_symlink("loop", r / "loop");
+  fs::create_symlink("nowhere", r / "dangling");
+  const bool root = ::geteuid() == 0;
+  if (!root) {
+    Touch(r / "closed" / "hidden.wav");
+    fs::permissions(r / "closed", fs::perms::none);
+  }
+
+  FileList list;
+  list.inputFolder = r;
+  std::vector<ScanSkip> skipped;
+  ScanFolder(list, r, "*.wav", &skipped);
+
+  EXPECT_EQ(Column(list, kColName), (std::vector<std::string>{"near.wav", "top.wav"}));
+  fs::path firstTooLong = r / "deep";
+  for (const auto& level : tooDeep.lexically_relative(r / "deep")) {
+    firstTooLong /= level;
+    if (firstTooLong.native().size() >= PATH_MAX) break;
+  }
+  std::map<fs::path, std::string> expected{{r / "loop", "Too many levels of symbolic links"},
+                                           {firstTooLong, "File name too long"}};
+  if (!root) expected[r / "closed"] = "Permission denied";
+  std::map<fs::path, std::string> got;
+  for (const ScanSkip& skip : skipped) got[skip.path] = skip.error.message();
+  EXPECT_EQ(got, expected);
 }
 
 TEST(FolderScan, MissingFolderGivesNoRows) {

@@ -9,7 +9,8 @@
 
 namespace tarvel::testing {
 
-// A fresh folder under the system temp folder, removed with its contents.
+// A fresh folder under the system temp folder, removed with its contents
+// (RemoveTree).
 class TempDir {
  public:
   TempDir();
@@ -22,6 +23,18 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Removes a folder and everything in it, however deep and whatever its
+// permissions; links are removed, never followed.
+void RemoveTree(const std::filesystem::path& path);
+
+// Makes a chain of folders below `root` (which exists) longer than a path
+// the system opens, with an empty file `fileName` at its end. Returns the
+// chain relative to `root`.
+std::filesystem::path MakeTooDeepFolder(const std::filesystem::path& root, const std::string& fileName);
+
+// The id of a process that has just ended (a child that exited at once).
+long DeadPid();
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 
 #include "support/test_support.h"
@@ -172,13 +173,36 @@ TEST(SampleStoreMode, FailedAllocationFallsBackToFiles) {
   EXPECT_EQ(outcome, "0| files");
 }
 
+TEST(SampleStoreMode, MemoryLimitsTakeBinarySuffixesAndRefuseTheRest) {
+  const struct {
+    const char* text;
+    std::optional<std::uint64_t> bytes;
+  } cases[] = {
+      {"0", 0},          {"12345", 12345},      {"512K", 512ull << 10}, {"64m", 64ull << 20},
+      {"8G", 8ull << 30}, {"1048576G", 1ull << 50}, {"1048577G", {}},  {"1125899906842625", {}},
+      {"", {}},          {"K", {}},             {"-1", {}},            {"1e9", {}},
+      {"1.5G", {}},      {"8GB", {}},           {" 8G", {}},           {"8T", {}},
+      {"99999999999999999999999", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseMemoryLimit(c.text), c.bytes) << c.text;
+}
+
 TEST(SampleStoreMode, DefaultBudgetHonoursTheEnvironment) {
+  bool bad = true;
   ::setenv("TARVEL_MEMORY_LIMIT", "12345", 1);
   EXPECT_EQ(DefaultMemoryBudget(), 12345u);
-  ::setenv("TARVEL_MEMORY_LIMIT", "lots", 1);
+  EXPECT_EQ(MemoryLimitFromEnvironment(&bad), 12345u);
+  EXPECT_FALSE(bad);
+  ::setenv("TARVEL_MEMORY_LIMIT", "2M", 1);
+  EXPECT_EQ(DefaultMemoryBudget(), 2u << 20);
+  ::setenv("TARVEL_MEMORY_LIMIT", "lots", 1);  // the window goes on with its own budget
   EXPECT_GT(DefaultMemoryBudget(), 1u << 20);
+  EXPECT_EQ(MemoryLimitFromEnvironment(&bad), std::nullopt);
+  EXPECT_TRUE(bad);
   ::unsetenv("TARVEL_MEMORY_LIMIT");
   EXPECT_GT(DefaultMemoryBudget(), 1u << 20);
+  EXPECT_EQ(MemoryLimitFromEnvironment(&bad), std::nullopt);
+  EXPECT_FALSE(bad);
 }
 
 TEST(SampleStoreFiles, FourSparseFilesOfTheAreaSizesThatOutliveRelease) {

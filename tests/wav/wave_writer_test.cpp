@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -109,6 +110,38 @@ TEST_F(WaveWriter, FileBackedRoundTripWritesTheSameBytesAsInMemory) {
   EXPECT_TRUE(ReadFileBytes(out / "memory.wav") == ReadFileBytes(out / "files.wav"));
 }
 
+// The input's other chunks, kept: in their order, before or after the
+// data as they stood; a second format or data chunk and a chunk cut short
+// by the end of the file are left out.
+TEST_F(WaveWriter, KeptChunksGoAroundTheDataInTheirOrder) {
+  const Bytes samples = SampleBytes(4003), junk(3, 'j'), list(13, 'l'), cue(24, 'c');
+  const Bytes fmt = FmtPayload(1, 2, 44100, 16);
+  WriteFileBytes(dir / "in.wav",
+                 Riff("WAVE", Concat({Chunk("JUNK", junk), Chunk("fmt ", fmt), Chunk("LIST", list), Chunk("fmt ", fmt),
+                                      Chunk("data", samples), Chunk("cue ", cue), Chunk("data", Bytes(8, 'd')),
+                                      Chunk("iXML", 1000, Bytes(10, 'x'))})));
+  ASSERT_EQ(Reload(kLarge), kDone) << state.status.Get();
+  state.fileJobRunning = true;
+  FileJob job{out / "kept.wav", kFailed, nullptr, dir / "in.wav"};
+  ASSERT_EQ(SaveWaveFile(job, state, store), kDone) << state.status.Get();
+
+  const Bytes written = ReadFileBytes(out / "kept.wav");
+  const Bytes expected = Riff("WAVE", Concat({Chunk("fmt ", Bytes(written.begin() + 20, written.begin() + 38)),
+                                              Chunk("JUNK", junk), Chunk("LIST", list), Chunk("data", samples),
+                                              Chunk("cue ", cue)}));
+  EXPECT_TRUE(written == expected);
+  EXPECT_EQ(U32At(written, 4), written.size() - 8);
+
+  // An input gone by the time of writing: no output rather than one without its chunks.
+  ASSERT_EQ(Reload(kLarge), kDone);
+  std::filesystem::rename(dir / "in.wav", dir / "moved.wav");
+  state.fileJobRunning = true;
+  FileJob gone{out / "gone.wav", kFailed, nullptr, dir / "in.wav"};
+  EXPECT_EQ(SaveWaveFile(gone, state, store), kFailed);
+  EXPECT_EQ(state.status.Get(), "ファイル保存失敗");
+  EXPECT_EQ(OutputFolder(), std::vector<std::string>{"kept.wav"});
+}
+
 TEST_F(WaveWriter, ExistingOutputIsReplacedOnlyByACompleteFile) {
   WriteFileBytes(out / "a.wav", Bytes(10, 'o'));
   Load(FmtPayload(1, 2, 44100, 16), SampleBytes(40));
@@ -201,13 +234,114 @@ TEST_F(WaveWriter, RawPieceThatCannotBeMappedIsOutOfMemory2) {
   EXPECT_TRUE(OutputFolder().empty());
 }
 
-TEST(PartFile, TemporaryNameIsHiddenBesideTheTargetAndNeverAWav) {
-  EXPECT_EQ(PartFile::PartPathFor("/x/y/song.wav"), "/x/y/.song.wav.tarvel-part");
+// Opening such a file for writing would fail, so the rename must not
+// replace it. Permission checks pass for root.
+TEST_F(WaveWriter, OutputTheUserMayNotWriteIsLeftAsItWas) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  namespace fs = std::filesystem;
+  WriteFileBytes(out / "read-only.wav", Bytes(5, 'r'));
+  fs::permissions(out / "read-only.wav", fs::perms::owner_read);
+  fs::create_directory(out / "locked");
+  WriteFileBytes(out / "locked" / "a.wav", Bytes(5, 'l'));
+  fs::permissions(out / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  for (const fs::path& target : {out / "read-only.wav", out / "locked" / "a.wav"}) {
+    Load(FmtPayload(1, 2, 44100, 16), SampleBytes(40));
+    EXPECT_EQ(Outcome(Save(target), state), "31|ファイル保存失敗") << target;
+    EXPECT_EQ(ReadFileBytes(target).size(), 5u) << target;
+  }
+  EXPECT_EQ(OutputFolder(), (std::vector<std::string>{"locked", "read-only.wav"}));
+
+  // Made read-only while the new file was being written: checked again
+  // before the rename.
+  WriteFileBytes(out / "late.wav", Bytes(5, 'o'));
+  PartFile part;
+  ASSERT_TRUE(part.Create(out / "late.wav"));
+  fs::permissions(out / "late.wav", fs::perms::owner_read);
+  EXPECT_EQ(part.Write("new", 3), 3u);
+  EXPECT_FALSE(part.Commit());
+  EXPECT_EQ(ReadFileBytes(out / "late.wav"), Bytes(5, 'o'));
+  EXPECT_EQ(OutputFolder(), (std::vector<std::string>{"late.wav", "locked", "read-only.wav"}));
+}
+
+TEST(PartFile, NameIsHiddenBesideTheTargetNeverAWavAndNamesItsWriter) {
+  EXPECT_EQ(PartFile::PartPathFor("/x/y/song.wav", 4321, 0xabc), "/x/y/.song.wav.4321-0000000000000abc.tarvel-part");
+  EXPECT_EQ(PartFile::WriterOf(".song.wav.4321-0000000000000abc.tarvel-part"), 4321);
   const std::string longName(250, 'n');
-  const auto part = PartFile::PartPathFor("/x/" + longName + ".wav").filename().string();
+  const auto part = PartFile::PartPathFor("/x/" + longName + ".wav", 4194304, ~0ull).filename().string();
   EXPECT_LE(part.size(), 255u);
   EXPECT_EQ(part.front(), '.');
-  EXPECT_NE(PartFile::PartPathFor("/x/" + longName + "a.wav"), PartFile::PartPathFor("/x/" + longName + "b.wav"));
+  EXPECT_EQ(PartFile::WriterOf(part), 4194304);
+  EXPECT_NE(PartFile::PartPathFor("/x/" + longName + "a.wav", 1, 2),
+            PartFile::PartPathFor("/x/" + longName + "b.wav", 1, 2));
+  for (const char* other : {"song.wav.1-0000000000000abc.tarvel-part", ".song.wav.tarvel-part",
+                            ".song.wav.x1-0000000000000abc.tarvel-part", ".song.wav.1-abc.tarvel-part", ".wav"}) {
+    EXPECT_EQ(PartFile::WriterOf(other), std::nullopt) << other;
+  }
+}
+
+// Two runs writing one output at once: each has its own part file and
+// renames only its own complete file, so the target is always one
+// writer's whole output.
+TEST(PartFile, TwoWritersOfOneTargetNeverShareAFile) {
+  TempDir dir;
+  const auto target = dir / "a.wav";
+  const Bytes first(5000, 'a'), second(7000, 'b');
+  PartFile a, b;
+  ASSERT_TRUE(a.Create(target));
+  ASSERT_EQ(a.Write(first.data(), first.size()), first.size());
+  ASSERT_TRUE(b.Create(target));
+  EXPECT_NE(a.PartPath(), b.PartPath());
+  ASSERT_EQ(b.Write(second.data(), 3000), 3000u);
+  ASSERT_TRUE(a.Commit());
+  EXPECT_EQ(ReadFileBytes(target), first);
+  ASSERT_EQ(b.Write(second.data() + 3000, 4000), 4000u);
+  ASSERT_TRUE(b.Commit());
+  EXPECT_EQ(ReadFileBytes(target), second);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"a.wav"});
+}
+
+// Leftovers are recognised by name and by their lock being free: the
+// writer's lock dies with it, whatever became of its process id.
+TEST(PartFile, LeftoversOfDeadWritersAreRemovedLiveOnesKept) {
+  TempDir dir;
+  const auto leftover = [&](long pid, std::uint64_t tag) {
+    const auto path = PartFile::PartPathFor(dir / "a.wav", pid, tag);
+    WriteFileBytes(path, Bytes(3, 'x'));
+    return path;
+  };
+  const auto dead = leftover(DeadPid(), 1);
+  const auto reusedPid = leftover(::getpid(), 2);  // our id, but nobody holds the lock
+  const auto folder = PartFile::PartPathFor(dir / "b.wav", DeadPid(), 3);
+  std::filesystem::create_directory(folder);
+  WriteFileBytes(dir / ".notes.tarvel-part", Bytes(1, 'n'));
+  PartFile live;
+  ASSERT_TRUE(live.Create(dir / "a.wav"));
+
+  EXPECT_EQ(PartFile::RemoveLeftovers(dir.path()), 2);
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_FALSE(std::filesystem::exists(reusedPid));
+  EXPECT_TRUE(std::filesystem::exists(live.PartPath()));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(std::filesystem::exists(dir / ".notes.tarvel-part"));
+  EXPECT_EQ(live.Write("x", 1), 1u);
+  EXPECT_TRUE(live.Commit());
+}
+
+// A second Ctrl-C removes the part files being written, and no new one
+// may appear after that.
+TEST(PartFile, RegistryListsThePartFileWhileItExists) {
+  TempDir dir;
+  PartFileRegistry registry;
+  PartFile part(&registry);
+  ASSERT_TRUE(part.Create(dir / "a.wav"));
+  const auto path = part.PartPath();
+  registry.RemoveAll();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(part.Commit());
+  EXPECT_FALSE(PartFile(&registry).Create(dir / "b.wav"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// The batch run in the window: button 1001 starts it on the shared engine
+// (BatchRun, as tarvel-batch runs it) over the window's one conversion
+// lane, and this panel is the engine's host: it pumps Qt events while a
+// step runs (so Abort, the player, the media keys and the timers work),
+// shows the checks' messages, the counter, the file names, both progress
+// bars and the result cells, redraws the graphs after each conversion,
+// and hands the converted rows to the player for its automatic play.
+// Abort and close live in the window: they raise the lane's abort flag.
+
+#include <filesystem>
+#include <string>
+
+#include "app/qt_pump.h"
+#include "batch/batch_host.h"
+#include "convert/conversion_lane.h"
+
+namespace tarvel {
+
+class MainDlg;
+
+class BatchPanel final : public BatchHost {
+ public:
+  BatchPanel(MainDlg& dlg, ConversionLane& lane);
+
+  // 1001 "変換開始": the checks, then the run; returns after its end and its
+  // message.
+  void OnBnClickedStart();
+  // Timer 101, the progress part: the per-file bar and the activity text.
+  void OnTimer101();
+  // A run is on the stack (from its checks to its message).
+  bool Running() const { return running_; }
+
+  // BatchHost
+  Pump& WorkerPump() override { return pump_; }
+  void PumpOne() override;
+  void ShowMessage(const std::string& text) override;
+  bool AskOkCancel(const std::string& text) override;
+  void RunStarting(const NumericSettings& texts) override;
+  void RunStarted(int rowCount) override;
+  void RowEntered(int row) override;
+  void RowStarting(int row, int rowCount) override;
+  void RowChanged(int row) override;
+  void OverallProgress(int percent) override;
+  bool IsPlaying(const std::filesystem::path& output) override;
+  void ShowConversion(int row, const ConversionResult& result) override;
+  void RowConverted(int row, bool firstRead, int& autoPlayState) override;
+  void RunEnded() override;
+  void RunFinished() override;
+
+ private:
+  void SetFileProgress(int percent);
+
+  MainDlg& dlg_;
+  ConversionLane& lane_;
+  QtPump pump_;
+  bool running_ = false;
+};
+
+}  // namespace tarvel

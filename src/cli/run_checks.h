@@ -1,0 +1,28 @@
+#pragma once
+// What tarvel-batch checks before it scans or converts anything, so that a
+// mistake shows at once rather than after hours of work. Each failed check
+// names the path as the user gave it and gives kExitUsage.
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+
+#include "cli/cli_options.h"
+#include "filelist/file_row.h"
+
+namespace tarvel::cli {
+
+// The folder a report file goes to.
+std::filesystem::path ReportFolder(const std::filesystem::path& report);
+
+// The input folder exists, and input and output folder differ and do not
+// lie one inside the other, however they are spelled. Sets the list's
+// folders (absolute, clean).
+std::optional<int> CheckFolders(const CliOptions& options, FileList& list, std::ostream& err);
+
+// --report can be made: its folder exists and may be written, and an
+// existing report may be replaced. The temporary folder (--temp-dir, or
+// the system's) exists and may be written; it is put in `tempBase`.
+std::optional<int> CheckWritablePaths(const CliOptions& options, std::filesystem::path& tempBase, std::ostream& err);
+
+}  // namespace tarvel::cli

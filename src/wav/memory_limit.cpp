@@ -1,0 +1,48 @@
+#include "wav/memory_limit.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace tarvel {
+
+std::optional<std::uint64_t> ParseMemoryLimit(std::string_view text) {
+  int shift = 0;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'K': case 'k': shift = 10; break;
+      case 'M': case 'm': shift = 20; break;
+      case 'G': case 'g': shift = 30; break;
+      default: break;
+    }
+  }
+  if (shift != 0) text.remove_suffix(1);
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t count = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    count = count * 10 + static_cast<std::uint64_t>(c - '0');
+    if (count > kMaxMemoryLimit) return std::nullopt;
+  }
+  if (count > (kMaxMemoryLimit >> shift)) return std::nullopt;
+  return count << shift;
+}
+
+std::optional<std::uint64_t> MemoryLimitFromEnvironment(bool* bad) {
+  if (bad != nullptr) *bad = false;
+  const char* text = std::getenv(kMemoryLimitVariable);
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  const auto limit = ParseMemoryLimit(text);
+  if (!limit && bad != nullptr) *bad = true;
+  return limit;
+}
+
+std::uint64_t DefaultMemoryBudget() {
+  if (const auto limit = MemoryLimitFromEnvironment()) return *limit;
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
+}
+
+}  // namespace tarvel

@@ -1,0 +1,73 @@
+#pragma once
+// tarvel-batch run as a separate process on generated folders: stdout and
+// stderr in files of a scratch folder (or stdout into a pipe, or all of it
+// on a pseudo-terminal), stdin empty or from a file, the locale fixed.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace tarvel::cli_test {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+struct Launch {
+  std::vector<std::string> env;  // over LC_ALL=C.UTF-8, PATH and TMPDIR=scratch
+  fs::path stdinFile;            // empty: /dev/null
+  int stdoutFd = -1;             // the child's stdout instead of a file
+};
+
+struct Child {
+  pid_t pid = -1;
+  fs::path scratch;
+};
+
+Child StartProgram(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
+                   const Launch& launch = {});
+Result FinishProgram(const Child& child);
+// Runs a program to its end; `whileRunning` (if any) gets the child's pid.
+Result RunProgram(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
+                  const std::function<void(pid_t)>& whileRunning = {}, const Launch& launch = {});
+
+// Runs a program on a pseudo-terminal `columns` wide (stdin, stdout and
+// stderr all on it) and returns all it wrote there, in order.
+Result RunOnTerminal(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
+                     int columns, const std::vector<std::string>& env = {});
+
+std::string ReadText(const fs::path& path);
+nlohmann::ordered_json ReadJson(const fs::path& path);
+std::vector<std::string> Names(const fs::path& folder);
+std::vector<std::string> Lines(const std::string& text);
+
+std::vector<std::int16_t> Tone(int seed, double seconds, int channels = 2, double amplitude = 5000);
+void WriteWav(const fs::path& path, const std::vector<std::int16_t>& samples, testing::WavSpec spec = {});
+
+class BatchCli : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  fs::path in = dir / "in";
+  fs::path out = dir / "out";
+  Launch launch;  // how the next Batch runs
+
+  Result Batch(std::vector<std::string> args, const std::function<void(pid_t)>& whileRunning = {}) {
+    return RunProgram(TARVEL_BATCH_BINARY, std::move(args), dir.path(), whileRunning, launch);
+  }
+  // top.wav, album/Song.WAV, album/mono.wav and album/eight-bit.wav (fails).
+  void MakeFolder();
+};
+
+}  // namespace tarvel::cli_test
