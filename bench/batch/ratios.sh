@@ -129,7 +129,12 @@ if [[ -n $REFERENCE ]]; then
   if ((CHECK)); then
     for mode in "--jobs 1" "" "--jobs 1 --memory-limit 1" "--memory-limit 1"; do
       # shellcheck disable=SC2086
-      if cmp -s <(sums "$BATCH" $mode) <(sums "$REFERENCE/bin/tarvel-batch" $mode); then verdict=identical; else verdict=DIFFERENT; fi
+      ours_sums=$(sums "$BATCH" $mode)
+      # shellcheck disable=SC2086
+      reference_sums=$(sums "$REFERENCE/bin/tarvel-batch" $mode)
+      if [[ -z $ours_sums ]]; then verdict="NO OUTPUTS"
+      elif [[ $ours_sums == "$reference_sums" ]]; then verdict="identical ($(wc -l <<<"$ours_sums") files)"
+      else verdict=DIFFERENT; fi
       printf 'outputs %-28s %s\n' "${mode:-default}:" "$verdict"
     done
   fi
