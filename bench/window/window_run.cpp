@@ -21,7 +21,6 @@
 #include "app/main_dlg.h"
 #include "app/prompts.h"
 #include "app/settings_store.h"
-#include "app/store_folder.h"
 #include "convert/conversion_lane.h"
 
 namespace {
@@ -95,12 +94,12 @@ int main(int argc, char** argv) {
   store.Save(settings);
 
   CountingPrompts prompts;
-  const auto tempFolder = WindowStoreFolder();
+  const std::optional<TempFolder> tempFolder = WindowStoreFolder();
   int ok = 0, rows = 0;
   LatenessProbe probe;
   QElapsedTimer wall;
   {
-    ConversionLane lane(StoreSettings{tempFolder, DefaultMemoryBudget()});
+    ConversionLane lane(StoreSettings{tempFolder ? tempFolder->Path() : ".", DefaultMemoryBudget()});
     MainDlg dlg(MainServices{store, prompts, lane, {}});
     dlg.OnInitDialog();
     dlg.show();
@@ -116,6 +115,5 @@ int main(int argc, char** argv) {
                 rows, ok, seconds, probe.WorstLateMs(), probe.Percentile99Ms(), probe.Ticks());
     dlg.OnClose();
   }
-  RemoveStoreFolder(tempFolder);
   return ok == rows && prompts.messages == 1 ? 0 : 1;
 }

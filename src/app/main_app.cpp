@@ -11,7 +11,6 @@
 #include "app/prompts.h"
 #include "app/path_text.h"
 #include "app/settings_store.h"
-#include "app/store_folder.h"
 #include "convert/conversion_lane.h"
 
 namespace tarvel {
@@ -34,12 +33,13 @@ void InstallJapaneseTranslation() {
   }
 }
 
+constexpr const char* kStoreFolderPrefix = "tarvel-";
+
 // Under the system temp folder, after the folders of crashed windows.
-// Where none can be made, the current folder serves, as it always did.
-std::filesystem::path WindowStoreFolder() {
+std::optional<TempFolder> WindowStoreFolder() {
   const std::filesystem::path base = PathFromText(QDir::tempPath());
-  CollectDeadStoreFolders(base, OwnPid());
-  return MakeStoreFolder(base, OwnPid()).value_or(std::filesystem::path("."));
+  CollectLeftoverTempFolders(base, kStoreFolderPrefix);
+  return TempFolder::MakeUnique(base, kStoreFolderPrefix);
 }
 
 MainApp::MainApp(Prompts& prompts) : prompts_(prompts) {}
@@ -57,13 +57,14 @@ int MainApp::InitInstance() {
 
   // The settings root "TARVEL" and the program file's name.
   const SettingsStore settings(QCoreApplication::applicationName());
-  const auto tempFolder = WindowStoreFolder();
+  const std::optional<TempFolder> storeFolder = WindowStoreFolder();
   {
-    auto lane = std::make_unique<ConversionLane>(StoreSettings{tempFolder, DefaultMemoryBudget()});
+    // Where no folder can be made, the current folder serves, as it always did.
+    const std::filesystem::path folder = storeFolder ? storeFolder->Path() : std::filesystem::path(".");
+    auto lane = std::make_unique<ConversionLane>(StoreSettings{folder, DefaultMemoryBudget()});
     MainDlg dlg(MainServices{settings, prompts_, *lane, {}});
     dlg.Run();
   }
-  RemoveStoreFolder(tempFolder);
   instance.Release();
   return 0;
 }

@@ -7,6 +7,9 @@
 #include <QString>
 #include <filesystem>
 #include <memory>
+#include <optional>
+
+#include "wav/temp_folder.h"
 
 namespace tarvel {
 
@@ -37,9 +40,10 @@ class MainApp {
   Prompts& prompts_;
 };
 
-// The store's temporary folder of this window (see store_folder.h), made
-// after the folders of crashed windows were removed.
-std::filesystem::path WindowStoreFolder();
+// The store's temporary folder of this window (see wav/temp_folder.h),
+// made after the folders of crashed windows were removed; nothing when
+// none can be made.
+std::optional<TempFolder> WindowStoreFolder();
 
 // Japanese texts of Qt's own buttons and dialogs, where installed.
 void InstallJapaneseTranslation();

@@ -19,7 +19,7 @@
 #include "cli/row_table.h"
 #include "cli/run_checks.h"
 #include "cli/run_list.h"
-#include "cli/temp_folders.h"
+#include "cli/lanes.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
 #include "filelist/folder_scan.h"
@@ -155,7 +155,7 @@ struct RunPlace {
 int ConvertList(const CliOptions& options, FileList& list, const RunPlace& place) {
   const Texts& texts = TextsFor(options.language);
   InterruptWatch::Hold();
-  RemoveLeftoverTempFolders(place.tempBase);
+  CollectLeftoverTempFolders(place.tempBase, kTempFolderPrefix);
   if (!options.report.empty() && !options.reportToStdout) PartFile::RemoveLeftovers(ReportFolder(options.report));
   PartFileRegistry partFiles;
   Lanes lanes;

@@ -17,12 +17,10 @@
 #include <functional>
 #include <memory>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/batch_panel.h"
 #include "app/control_table.h"
-#include "app/store_folder.h"
 #include "batch/batch_texts.h"
 #include "filelist/folder_scan.h"
 #include "gui_fixture.h"
@@ -440,46 +438,6 @@ class BatchWindowTest : public QObject {
     QVERIFY(stopEnabled);
     QVERIFY(!dlg.Player().IsPlaying());
     QCOMPARE(Results(dlg), (std::vector<std::string>{"OK", "OK", "OK"}));
-  }
-
-  // A crashed window's folder goes at the next start; a live one's, a
-  // link, another program's and anything not ours stay.
-  void deadStoreFoldersAreCollected() {
-    const fs::path base = dir_->path() / "tmp";
-    const auto make = [&](const std::string& name, std::initializer_list<const char*> files) {
-      fs::create_directories(base / name);
-      for (const char* file : files) testing::WriteFileBytes(base / name / file, {1});
-    };
-    make("tarvel-101", {kTempRawFrames, kTempWorkingCopy});  // dead
-    make("tarvel-102", {kTempRawFrames});                    // alive
-    make("tarvel-103", {kTempFrameEnvelope, "notes.txt"});   // dead, with a file not ours
-    make("tarvel-batch-104-0", {kTempRawFrames});            // tarvel-batch's
-    make("tarvel-10x", {kTempRawFrames});
-    make("elsewhere", {kTempRawFrames});
-    fs::create_directory_symlink(base / "elsewhere", base / "tarvel-105");  // dead, but a link
-    make("tarvel-106", {kTempRawFrames});                    // our own
-    make("tarvel-107-0a1b2c3d", {kTempRawFrames});           // dead
-    const auto alive = [](long pid) { return pid == 102; };
-    QCOMPARE(CollectDeadStoreFolders(base, 106, alive), 2);
-    QVERIFY(!fs::exists(base / "tarvel-101"));
-    QVERIFY(!fs::exists(base / "tarvel-107-0a1b2c3d"));
-    QVERIFY(fs::exists(base / "tarvel-103" / "notes.txt"));
-    QVERIFY(!fs::exists(base / "tarvel-103" / kTempFrameEnvelope));
-    for (const char* kept : {"tarvel-102", "tarvel-batch-104-0", "tarvel-10x", "elsewhere", "tarvel-106"}) {
-      QVERIFY2(fs::exists(base / kept / kTempRawFrames), kept);
-    }
-
-    // A new, private folder each time, named for its process.
-    const auto first = MakeStoreFolder(base, 106), second = MakeStoreFolder(base, 106);
-    QVERIFY(first && second && *first != *second);
-    QCOMPARE(StoreFolderPid(first->filename().string()), 106L);
-    QCOMPARE(fs::status(*first).permissions() & fs::perms::all, fs::perms::owner_all);
-
-    QVERIFY(ProcessAlive(OwnPid()));
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    QVERIFY(!ProcessAlive(child));
   }
 
  private:

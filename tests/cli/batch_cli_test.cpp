@@ -325,8 +325,8 @@ TEST_F(BatchCli, LeftoversOfKilledRunsAreCollectedLiveOnesKept) {
     std::ofstream(folder / "tmporg.tmp") << "x";
   }
   std::ofstream(deadShared / "notes.txt") << "not ours";
-  std::ofstream(reused / "tarvel-batch.lock") << "";
-  const int liveLock = lockedFile(live / "tarvel-batch.lock");
+  std::ofstream(reused / "tarvel.lock") << "";
+  const int liveLock = lockedFile(live / "tarvel.lock");
   const std::string livePart = ".long.wav." + self + "-00000000000000aa.tarvel-part";
   const int livePartLock = lockedFile(out / livePart);
 
@@ -336,7 +336,7 @@ TEST_F(BatchCli, LeftoversOfKilledRunsAreCollectedLiveOnesKept) {
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(Names(temp), kept);
   EXPECT_EQ(Names(deadShared), std::vector<std::string>{"notes.txt"});
-  EXPECT_EQ(Names(live), (std::vector<std::string>{"tarvel-batch.lock", "tmporg.tmp"}));
+  EXPECT_EQ(Names(live), (std::vector<std::string>{"tarvel.lock", "tmporg.tmp"}));
   EXPECT_EQ(Names(out), (std::vector<std::string>{livePart, "long.wav"}));
   ::close(liveLock);
   ::close(livePartLock);
