@@ -6,7 +6,9 @@
 #  2. the run's wall time beside tarvel-batch --jobs 1 over the same folder,
 #     whole processes, in turn (window, batch, window, ...), fresh output
 #     folders each time: each pair's ratio and the medians.
-# Usage: bench/window/run.sh [BUILD_DIR] [PAIRS] [FOLDER]
+# Usage: [PIN=CPUS] bench/window/run.sh [BUILD_DIR] [PAIRS] [FOLDER]
+# PIN=0 runs both on processor 0 alone (taskset): the window's own cost at
+# equal cores, since the window otherwise lends idle cores to its file.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
@@ -32,7 +34,9 @@ if command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 800x660x24" env QT_QPA_PLATFORM=xcb "$window" "$folder" "$work/out" --auto-play 2>/dev/null
 fi
 
-echo "== wall seconds, window (no timer) vs tarvel-batch --jobs 1, $pairs pairs"
+pin=()
+[ -n "${PIN:-}" ] && pin=(taskset -c "$PIN")
+echo "== wall seconds, window (no timer) vs tarvel-batch --jobs 1, $pairs pairs${PIN:+, both on processor(s) $PIN}"
 seconds() {
   local t0 t1
   t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N)
@@ -41,9 +45,9 @@ seconds() {
 : > "$work/times"
 for i in $(seq 0 "$pairs"); do
   rm -rf "$work/out"
-  a=$(seconds env QT_QPA_PLATFORM=offscreen "$window" "$folder" "$work/out" --no-probe)
+  a=$(seconds "${pin[@]}" env QT_QPA_PLATFORM=offscreen "$window" "$folder" "$work/out" --no-probe)
   rm -rf "$work/out"
-  b=$(seconds "$batch" --jobs 1 -q "$folder" "$work/out")
+  b=$(seconds "${pin[@]}" "$batch" --jobs 1 -q "$folder" "$work/out")
   [ "$i" -eq 0 ] && continue  # warm-up
   echo "pair $i: window $a s, batch $b s"
   echo "$a $b" >> "$work/times"
