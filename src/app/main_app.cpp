@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTranslator>
 
 #include "app/dialog_units.h"
@@ -19,6 +20,11 @@ InstanceLock::InstanceLock(const QString& folder)
     : lock_(QDir(folder).filePath(QStringLiteral("TARVEL.lock"))) {
   // Never stale by age: only a lock whose process is gone is taken over.
   lock_.setStaleLockTime(0);
+}
+
+QString InstanceLockFolder() {
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }
 
 bool InstanceLock::TryTake() { return lock_.tryLock(0); }
@@ -47,7 +53,7 @@ MainApp::MainApp(Prompts& prompts) : prompts_(prompts) {}
 MainApp::~MainApp() = default;
 
 int MainApp::InitInstance() {
-  InstanceLock instance(QDir::tempPath());
+  InstanceLock instance(InstanceLockFolder());
   if (!instance.TryTake()) {
     prompts_.Message(nullptr, QStringLiteral("このソフトは既に起動されています"), MessageIcon::kError);
     return 0;

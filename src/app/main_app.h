@@ -15,7 +15,7 @@ namespace tarvel {
 
 class Prompts;
 
-// A lock named "TARVEL" in the temp folder. A lock left by a crashed run
+// A lock named "TARVEL" in `folder`. A lock left by a crashed run
 // (its process is gone) is taken over.
 class InstanceLock {
  public:
@@ -26,6 +26,10 @@ class InstanceLock {
  private:
   QLockFile lock_;
 };
+
+// The user's own runtime folder: a lock in the shared temp folder would
+// keep every other user from starting, and anyone could plant it.
+QString InstanceLockFolder();
 
 class MainApp {
  public:

@@ -31,7 +31,8 @@ class InstanceTest : public QObject {
  private slots:
   void secondStartEndsAndCrashedFirstLeavesNothingInTheWay() {
     const QString tmp = QString::fromStdString(testing::UsePrivateHome().string());
-    const QString lockFile = tmp + QStringLiteral("/TARVEL.lock");
+    const QString lockFile = InstanceLockFolder() + QStringLiteral("/TARVEL.lock");
+    QVERIFY(InstanceLockFolder().startsWith(tmp + QStringLiteral("/runtime")));
 
     QProcess first;
     first.setProgram(QStringLiteral(TARVEL_BINARY));
@@ -63,9 +64,9 @@ class InstanceTest : public QObject {
     QVERIFY(!QFileInfo::exists(firstStore));
     restarted.kill();
     QVERIFY(restarted.waitForFinished());
-    InstanceLock next(tmp);
+    InstanceLock next(InstanceLockFolder());
     QVERIFY(next.TryTake());
-    InstanceLock third(tmp);
+    InstanceLock third(InstanceLockFolder());
     QVERIFY(!third.TryTake());
     next.Release();
     QVERIFY(third.TryTake());
