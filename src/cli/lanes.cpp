@@ -1,7 +1,5 @@
 #include "cli/lanes.h"
 
-#include <unistd.h>
-
 #include <string>
 
 namespace tarvel::cli {
@@ -15,7 +13,7 @@ bool Lanes::Make(const fs::path& base, int jobs, std::uint64_t budget, PartFileR
   for (int k = 0; k < jobs; ++k) {
     auto folder = TempFolder::Make(base, kTempFolderPrefix, std::to_string(k));
     if (!folder) {
-      failed = base / (std::string(kTempFolderPrefix) + std::to_string(::getpid()) + "-" + std::to_string(k));
+      failed = TempFolder::PathFor(base, kTempFolderPrefix, std::to_string(k));
       return false;
     }
     owned_.push_back(std::make_unique<ConversionLane>(StoreSettings{folder->Path(), budget}, cores_));

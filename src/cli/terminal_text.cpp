@@ -40,9 +40,9 @@ void AppendEscape(std::string& out, char32_t cp, bool rawByte) {
   }
 }
 
-}  // namespace
-
-std::string TerminalText(std::string_view text) {
+// Bytes that are not valid UTF-8 always become escapes; control
+// characters only when `controls` is set.
+std::string Escaped(std::string_view text, bool controls) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -51,7 +51,7 @@ std::string TerminalText(std::string_view text) {
     if (length == 0) {
       AppendEscape(out, static_cast<unsigned char>(text[i]), true);
       ++i;
-    } else if (IsControl(cp)) {
+    } else if (controls && IsControl(cp)) {
       AppendEscape(out, cp, false);
       i += length;
     } else {
@@ -62,21 +62,10 @@ std::string TerminalText(std::string_view text) {
   return out;
 }
 
-std::string Utf8Text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t cp = 0;
-    const std::size_t length = Utf8Sequence(text, i, cp);
-    if (length == 0) {
-      AppendEscape(out, static_cast<unsigned char>(text[i]), true);
-      ++i;
-    } else {
-      out.append(text, i, length);
-      i += length;
-    }
-  }
-  return out;
-}
+}  // namespace
+
+std::string TerminalText(std::string_view text) { return Escaped(text, true); }
+
+std::string Utf8Text(std::string_view text) { return Escaped(text, false); }
 
 }  // namespace tarvel::cli

@@ -11,20 +11,15 @@
 #include <utility>
 
 #include "wav/mapped_file.h"
+#include "wav/wav_texts.h"
 
 namespace tarvel {
 namespace {
 
-constexpr const char* kCreateFailed = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗";
-constexpr const char* kCreateFailed2 = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗(2)";
-constexpr const char* kCreateFailed3 = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗(3)";
-constexpr const char* kCreateFailed4 = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗(4)";
-constexpr const char* kCreateFailed5 = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗(5)";
-constexpr const char* kCreateFailed6 = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗(6)";
-constexpr const char* kFrameEnvelopeMapFailed = "メモリ不足(3)";
-constexpr const char* kScratchEnvelopeMapFailed = "メモリ不足(4)";
-constexpr const char* kWorkingCopyMapFailed = "メモリ不足(5)";
-constexpr const char* kRawFramesMapFailed = "メモリ不足(5)";
+constexpr const char* kFrameEnvelopeMapFailed = kMemory3Text;
+constexpr const char* kScratchEnvelopeMapFailed = kMemory4Text;
+constexpr const char* kWorkingCopyMapFailed = kMemory5Text;
+constexpr const char* kRawFramesMapFailed = kMemory5Text;
 
 // One area: a heap block in memory mode, a temporary file in file-backed
 // mode. `view` is what the accessors index from in both modes.
@@ -71,7 +66,7 @@ struct SampleStore::Areas {
 };
 
 void DeleteTempFiles(const std::filesystem::path& folder) {
-  for (const char* name : {kTempRawFrames, kTempFrameEnvelope, kTempScratchEnvelope, kTempWorkingCopy}) {
+  for (const char* name : kTempFileNames) {
     std::error_code ec;
     std::filesystem::remove(folder / name, ec);
   }
@@ -165,10 +160,10 @@ int SampleStore::AllocateStore(JobState& state) {
     const char* resizeFailed;
   };
   const Step steps[] = {
-      {a.frameEnvelope, kTempFrameEnvelope, EnvelopeBytes(), kCreateFailed, kCreateFailed2},
-      {a.scratchEnvelope, kTempScratchEnvelope, EnvelopeBytes(), kCreateFailed3, kCreateFailed4},
-      {a.raw, kTempRawFrames, RawFramesBytes(), kCreateFailed5, kCreateFailed6},
-      {a.workingCopy, kTempWorkingCopy, WorkingCopyBytes(), kCreateFailed6, kCreateFailed6},
+      {a.frameEnvelope, kTempFrameEnvelope, EnvelopeBytes(), kCreateFailedText, kCreateFailed2Text},
+      {a.scratchEnvelope, kTempScratchEnvelope, EnvelopeBytes(), kCreateFailed3Text, kCreateFailed4Text},
+      {a.raw, kTempRawFrames, RawFramesBytes(), kCreateFailed5Text, kCreateFailed6Text},
+      {a.workingCopy, kTempWorkingCopy, WorkingCopyBytes(), kCreateFailed6Text, kCreateFailed6Text},
   };
   for (const Step& step : steps) {
     const char* failed = nullptr;

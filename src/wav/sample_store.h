@@ -20,6 +20,7 @@
 // Failures return kFailed with the JobState status text set, as the
 // functions below describe.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -38,6 +39,8 @@ inline constexpr const char* kTempRawFrames = "tmporg.tmp";
 inline constexpr const char* kTempFrameEnvelope = "tmpgw.tmp";
 inline constexpr const char* kTempScratchEnvelope = "tmpgwt.tmp";
 inline constexpr const char* kTempWorkingCopy = "tmpcf.tmp";
+inline constexpr std::array<const char*, 4> kTempFileNames = {kTempRawFrames, kTempFrameEnvelope,
+                                                              kTempScratchEnvelope, kTempWorkingCopy};
 
 // Window arithmetic: every window starts at a multiple of kWindowFrames and
 // covers at most kViewFrames frames; the view of each area holds exactly

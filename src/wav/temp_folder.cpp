@@ -44,8 +44,12 @@ void RemoveContents(const fs::path& folder, int lock) {
 
 }  // namespace
 
+fs::path TempFolder::PathFor(const fs::path& base, std::string_view prefix, std::string_view tag) {
+  return base / (std::string(prefix) + std::to_string(::getpid()) + "-" + std::string(tag));
+}
+
 std::optional<TempFolder> TempFolder::Make(const fs::path& base, std::string_view prefix, std::string_view tag) {
-  const fs::path folder = base / (std::string(prefix) + std::to_string(::getpid()) + "-" + std::string(tag));
+  const fs::path folder = PathFor(base, prefix, tag);
   // A collector may take the lock file away before its lock is held: then
   // the folder is made again.
   for (int attempt = 0; attempt < 4; ++attempt) {
@@ -96,9 +100,8 @@ void TempFolder::Remove() {
 
 std::vector<fs::path> TempFolder::Files() const {
   std::vector<fs::path> files;
-  for (const char* name : {kTempRawFrames, kTempFrameEnvelope, kTempScratchEnvelope, kTempWorkingCopy, kTempFolderLock}) {
-    files.push_back(path_ / name);
-  }
+  for (const char* name : kTempFileNames) files.push_back(path_ / name);
+  files.push_back(path_ / kTempFolderLock);
   return files;
 }
 

@@ -22,7 +22,10 @@ class TempFolder {
   // nothing then, nor when the folder cannot be made.
   static std::optional<TempFolder> Make(const std::filesystem::path& base, std::string_view prefix,
                                         std::string_view tag);
-  // The same, with a random tag, tried until a free name is found.
+  // The name Make gives that folder.
+  static std::filesystem::path PathFor(const std::filesystem::path& base, std::string_view prefix,
+                                       std::string_view tag);
+  // The same as Make, with a random tag, tried until a free name is found.
   static std::optional<TempFolder> MakeUnique(const std::filesystem::path& base, std::string_view prefix);
 
   TempFolder(TempFolder&& other) noexcept;

@@ -6,6 +6,7 @@
 
 #include "wav/byte_source.h"
 #include "wav/riff_chunks.h"
+#include "wav/wav_texts.h"
 #include "wav/wave_io.h"
 
 namespace tarvel {
@@ -21,22 +22,22 @@ int Fail(JobState& state, const char* message) {
 
 // The format checks, in the order that decides which message a file gets.
 const char* FormatProblem(const WaveFormat& f) {
-  if (f.channels > 2) return "音源が2Chを超えています";
-  if (f.channels == 0) return "音源のCh数が0以下です";
-  if (f.bitsPerSample != 16) return "16Bit音源ではありません";
-  if (f.sampleRate != 44100) return "サンプリング周波数が44.1KHz音源ではありません";
-  if (f.formatTag != 1) return "PCM音源ではありません";
+  if (f.channels > 2) return kTooManyChannelsText;
+  if (f.channels == 0) return kNoChannelsText;
+  if (f.bitsPerSample != 16) return kNot16BitText;
+  if (f.sampleRate != 44100) return kNot44kText;
+  if (f.formatTag != 1) return kNotPcmText;
   return nullptr;
 }
 
 int ReadFormat(FileSource& file, const ChunkHeader& riff, JobState& state, SampleStore& store) {
   ChunkHeader fmt;
-  if (!FindChunk(file, riff, FourCc("fmt "), fmt)) return Fail(state, "ファイルフォーマット不正");
+  if (!FindChunk(file, riff, FourCc("fmt "), fmt)) return Fail(state, kNoFmtText);
   // A 16-byte chunk leaves the extra size 0; bytes past 18 are not read.
   std::array<std::uint8_t, WaveFormat::kBytes> bytes{};
   const std::uint64_t n = std::min<std::uint64_t>(fmt.size, WaveFormat::kBytes);
   store.format = {};
-  if (file.Read(bytes.data(), n) != n) return Fail(state, "ファイルサイズ異常");
+  if (file.Read(bytes.data(), n) != n) return Fail(state, kFmtSizeText);
   store.format = WaveFormat::FromBytes(bytes);
   if (const char* problem = FormatProblem(store.format)) return Fail(state, problem);
   Ascend(file, fmt);
@@ -66,40 +67,40 @@ bool ReadInPieces(const FileSource& file, std::uint64_t offset, std::uint8_t* in
 int FillRawFrames(FileSource& file, JobState& state, SampleStore& store, CoreBudget* cores) {
   if (store.Mode() == StoreMode::InMemory) {
     if (!ReadInPieces(file, file.Position(), store.RawBytes(), store.dataSize, cores)) {
-      return Fail(state, "データサイズ異常");
+      return Fail(state, kDataSizeText);
     }
     return kDone;
   }
   for (std::uint64_t offset = 0; offset < store.dataSize; offset += kRawPieceBytes) {
     const std::uint64_t length = std::min<std::uint64_t>(kRawPieceBytes, store.dataSize - offset);
     std::uint8_t* piece = store.MapRawPiece(offset, length);
-    if (piece == nullptr) return Fail(state, "メモリ不足");
-    if (file.Read(piece, length) != length) return Fail(state, "データサイズ異常");
+    if (piece == nullptr) return Fail(state, kMemoryText);
+    if (file.Read(piece, length) != length) return Fail(state, kDataSizeText);
     store.UnmapRawPiece();
   }
   return kDone;
 }
 
 int ReadWave(const std::filesystem::path& path, JobState& state, SampleStore& store, CoreBudget* cores) {
-  if (path.empty()) return Fail(state, "ファイルパス不正");
+  if (path.empty()) return Fail(state, kBadPathText);
   state.activity.Set(kReading);
   store.dataSize = 0;
   store.format = {};
 
   FileSource file;
-  if (!file.Open(path)) return Fail(state, "ファイルオープン失敗");
+  if (!file.Open(path)) return Fail(state, kOpenFailedText);
   ChunkHeader riff;
-  if (!FindRiff(file, FourCc("WAVE"), riff)) return Fail(state, "WAVファイルではありません");
+  if (!FindRiff(file, FourCc("WAVE"), riff)) return Fail(state, kNotWavText);
   if (ReadFormat(file, riff, state, store) != kDone) return kFailed;
 
   // Searched onwards from the end of "fmt ": a "data" chunk before it is not found.
   ChunkHeader data;
-  if (!FindChunk(file, riff, FourCc("data"), data)) return Fail(state, "WAVファイルデータフォーマット不正");
+  if (!FindChunk(file, riff, FourCc("data"), data)) return Fail(state, kNoDataText);
   store.dataSize = data.size;
-  if (store.dataSize == 0) return Fail(state, "空ファイル");
+  if (store.dataSize == 0) return Fail(state, kEmptyFileText);
   // A truncated file would fail while copying anyway; failing before the
   // store exists spares gigabytes of temporary files for a lying header.
-  if (file.Size() - data.dataOffset < store.dataSize) return Fail(state, "データサイズ異常");
+  if (file.Size() - data.dataOffset < store.dataSize) return Fail(state, kDataSizeText);
   store.channels = store.format.channels;
   store.frameCount = store.dataSize / (store.channels * store.format.bitsPerSample / 8u);
 
@@ -110,7 +111,7 @@ int ReadWave(const std::filesystem::path& path, JobState& state, SampleStore& st
   }
   if (!file.Close()) {
     store.ReleaseStore();
-    return Fail(state, "WAVファイルクローズ失敗");
+    return Fail(state, kCloseFailedText);
   }
   return kDone;
 }

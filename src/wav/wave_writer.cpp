@@ -8,13 +8,13 @@
 #include "wav/byte_source.h"
 #include "wav/extra_chunks.h"
 #include "wav/part_file.h"
+#include "wav/wav_texts.h"
 #include "wav/wave_io.h"
 
 namespace tarvel {
 namespace {
 
 constexpr const char* kSaving = "ファイル保存中";
-constexpr const char* kSaveFailed = "ファイル保存失敗";
 
 int Fail(JobState& state, const char* message) {
   state.status.Set(message);
@@ -42,13 +42,13 @@ int WriteFormat(PartFile& out, JobState& state, const SampleStore& store, std::u
   // hides every chunk; the largest size keeps them reachable.
   PutU32(&riff[4], static_cast<std::uint32_t>(std::min<std::uint64_t>(riffSize, 0xFFFFFFFFull)));
   PutId(&riff[8], "WAVE");
-  if (!WriteAll(out, riff)) return Fail(state, "保存ファイルがWAVではありません(ディスク容量不足？)");
+  if (!WriteAll(out, riff)) return Fail(state, kSaveRiffText);
 
   std::array<std::uint8_t, 8> fmt{};
   PutId(&fmt[0], "fmt ");
   PutU32(&fmt[4], WaveFormat::kBytes);
-  if (!WriteAll(out, fmt)) return Fail(state, "保存ファイルフォーマット不正(ディスク容量不足？)");
-  if (!WriteAll(out, store.format.ToBytes())) return Fail(state, "保存ファイルサイズ異常(ディスク容量不足？)");
+  if (!WriteAll(out, fmt)) return Fail(state, kSaveFmtText);
+  if (!WriteAll(out, store.format.ToBytes())) return Fail(state, kSaveFormatText);
   return kDone;
 }
 
@@ -56,7 +56,7 @@ int WriteDataHeader(PartFile& out, JobState& state, const SampleStore& store) {
   std::array<std::uint8_t, 8> data{};
   PutId(&data[0], "data");
   PutU32(&data[4], store.dataSize);
-  if (!WriteAll(out, data)) return Fail(state, "保存ファイルデータフォーマット異常(ディスク容量不足？)");
+  if (!WriteAll(out, data)) return Fail(state, kSaveDataHeaderText);
   return kDone;
 }
 
@@ -64,7 +64,7 @@ int WriteDataHeader(PartFile& out, JobState& state, const SampleStore& store) {
 int CopyChunks(FileSource& input, const std::vector<ExtraChunk>& chunks, bool afterData, PartFile& out,
                JobState& state) {
   for (const ExtraChunk& chunk : chunks) {
-    if (chunk.afterData == afterData && !CopyChunk(input, chunk, out)) return Fail(state, kSaveFailed);
+    if (chunk.afterData == afterData && !CopyChunk(input, chunk, out)) return Fail(state, kSaveFailedText);
   }
   return kDone;
 }
@@ -73,15 +73,15 @@ int WriteRawFrames(PartFile& out, JobState& state, SampleStore& store) {
   if (store.Mode() == StoreMode::InMemory) {
     store.DropAllButRawFrames();
     if (out.Write(store.RawBytes(), store.dataSize) != store.dataSize) {
-      return Fail(state, "保存ファイルデータサイズ異常(ディスク容量不足？)");
+      return Fail(state, kSaveDataText);
     }
     return kDone;
   }
   for (std::uint64_t offset = 0; offset < store.dataSize; offset += kRawPieceBytes) {
     const std::uint64_t length = std::min<std::uint64_t>(kRawPieceBytes, store.dataSize - offset);
     const std::uint8_t* piece = store.MapRawPiece(offset, length);
-    if (piece == nullptr) return Fail(state, "メモリ不足(2)");
-    if (out.Write(piece, length) != length) return Fail(state, "データサイズ異常");
+    if (piece == nullptr) return Fail(state, kMemory2Text);
+    if (out.Write(piece, length) != length) return Fail(state, kDataSizeText);
     store.UnmapRawPiece();
   }
   return kDone;
@@ -89,18 +89,18 @@ int WriteRawFrames(PartFile& out, JobState& state, SampleStore& store) {
 
 int WriteWave(const FileJob& job, JobState& state, SampleStore& store) {
   const std::filesystem::path& path = job.path;
-  if (path.empty()) return Fail(state, "ファイルパス不正");
+  if (path.empty()) return Fail(state, kBadPathText);
   FileSource input;
   std::vector<ExtraChunk> chunks;
   if (!job.chunksFrom.empty()) {
-    if (!input.Open(job.chunksFrom)) return Fail(state, kSaveFailed);
+    if (!input.Open(job.chunksFrom)) return Fail(state, kSaveFailedText);
     chunks = ListExtraChunks(input);
   }
   std::uint64_t extraBytes = 0;
   for (const ExtraChunk& chunk : chunks) extraBytes += chunk.WrittenBytes();
 
   PartFile out(job.partFiles);
-  if (!out.Create(path)) return Fail(state, kSaveFailed);
+  if (!out.Create(path)) return Fail(state, kSaveFailedText);
   if (WriteFormat(out, state, store, extraBytes) != kDone) return kFailed;
   if (CopyChunks(input, chunks, false, out, state) != kDone) return kFailed;
   if (WriteDataHeader(out, state, store) != kDone) return kFailed;
@@ -108,9 +108,9 @@ int WriteWave(const FileJob& job, JobState& state, SampleStore& store) {
   store.ReleaseStore();
   // A missing pad byte or a failed rename must not pass for a saved file.
   const std::array<std::uint8_t, 1> pad{};
-  if (store.dataSize % 2 != 0 && !WriteAll(out, pad)) return Fail(state, kSaveFailed);
+  if (store.dataSize % 2 != 0 && !WriteAll(out, pad)) return Fail(state, kSaveFailedText);
   if (CopyChunks(input, chunks, true, out, state) != kDone) return kFailed;
-  if (!out.Commit()) return Fail(state, kSaveFailed);
+  if (!out.Commit()) return Fail(state, kSaveFailedText);
   return kDone;
 }
 
