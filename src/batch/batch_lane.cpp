@@ -20,9 +20,16 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
     ~Release() { cores.Release(); }
   } release{cores};
   lane.state.progressPercent.store(0);
-  if (RunOpenWaveFile(input, lane.state, lane.store, pump, &cores) != kDone) {
+  lane.store.ClearFailure();
+  const auto settle = [&] {
+    lane.store.ReleaseStore();  // whatever a step left behind on failure or abort
+    if (lane.store.Mode() == StoreMode::FileBacked) DeleteTempFiles(lane.store.Settings().tempFolder);
+    const StoreFailure failure = lane.store.LastFailure();
+    outcome.shortOfRoom = failure == StoreFailure::NoSpace || failure == StoreFailure::NoMemory;
     outcome.status = lane.state.status.Get();
-    lane.store.ReleaseStore();
+  };
+  if (RunOpenWaveFile(input, lane.state, lane.store, pump, &cores) != kDone) {
+    settle();
     return outcome;
   }
   outcome.readOk = true;
@@ -35,8 +42,7 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
       RunSaveWaveFile(output, lane.state, lane.store, pump, lane.partFiles, job.keepChunks ? input : std::filesystem::path());
     }
   }
-  lane.store.ReleaseStore();  // whatever a step left behind on failure or abort
-  outcome.status = lane.state.status.Get();
+  settle();
   if (!job.dryRun) {
     if (const auto time = ReadableFileTime(output)) outcome.outputTime = LocalTimeText(*time);
   }

@@ -25,6 +25,9 @@ struct RowOutcome {
   std::string status;      // cell 8
   std::string outputTime;  // cell 4 (after a successful read)
   ConversionLane* lane = nullptr;
+  // The store ran out of temporary space or memory: with other lanes
+  // holding some, the row may well convert once they are done.
+  bool shortOfRoom = false;
 };
 
 // How every row of a run is converted.
@@ -38,7 +41,9 @@ struct LaneJob {
 // Read, convert and (unless a dry run) write one file through the runners,
 // keeping `pump` going. A failed write leaves no partial output behind
 // (the writer only renames a complete file into place), and an older
-// output that was not replaced is kept.
+// output that was not replaced is kept. The store's temporary files go
+// when the row is done, so a lane holds temporary space only while it
+// works.
 RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::filesystem::path& input,
                          const std::filesystem::path& output, const LaneJob& job);
 
