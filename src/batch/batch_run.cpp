@@ -27,6 +27,14 @@ void RemoveLeftoverPartFiles(const FileList& list) {
   }
 }
 
+// A row stopped before it had a result of its own.
+RowOutcome AbortedOutcome(int row) {
+  RowOutcome outcome;
+  outcome.row = row;
+  outcome.status = kAbortedText;
+  return outcome;
+}
+
 }  // namespace
 
 // A row handed to a lane thread; done is set (release) after the outcome.
@@ -65,7 +73,8 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
     RemoveLeftoverPartFiles(list_);
   }
   options_.conversion.distortionLimit = check.distortionLimit;
-  laneJob_ = {check.targetDb, options_.dryRun, options_.keepChunks, options_.hooks};
+  laneJob_ = {check.targetDb, options_.dryRun, options_.keepChunks, options_.hooks, options_.overwrite,
+              inputTree_ ? &*inputTree_ : nullptr, list_.outputFolder};
   for (ConversionLane* lane : lanes_) lane->context.options = options_.conversion;
   host_.RunStarting(texts);
   overallPercent_ = 0;
@@ -141,12 +150,13 @@ bool BatchRun::PrepareRow(int row) {
 }
 
 bool BatchRun::OutputFolderReady(int row, const std::filesystem::path& output) {
-  if (const auto real = inputTree_->Holds(output.parent_path())) {
-    host_.OutputRefused(output, *real);
+  const RowFolder folder = OpenRowFolder(list_.outputFolder, output, *inputTree_, true, [this] { host_.PumpOne(); });
+  if (folder.status == RowFolder::Status::Refused) {
+    host_.OutputRefused(output, folder.realFolder);
     SettleSkipped(row, kSaveFailedText, true);
     return false;
   }
-  if (!MakeOutputFolders(output.parent_path(), [this] { host_.PumpOne(); })) {
+  if (folder.status == RowFolder::Status::CannotMake) {
     SettleSkipped(row, kSubfolderFailedText, false);
     return false;
   }
@@ -155,6 +165,7 @@ bool BatchRun::OutputFolderReady(int row, const std::filesystem::path& output) {
 
 void BatchRun::FinishRow(const RowOutcome& outcome) {
   FileRow& row = list_.rows[outcome.row];
+  if (outcome.refusedFolder) host_.OutputRefused(RowOutputPath(list_, row), *outcome.refusedFolder);
   if (outcome.readOk) {
     const ConversionResult& result = outcome.lane->result;
     row.cells[kColInputDb] = result.inputLevel;
@@ -264,7 +275,7 @@ void BatchRun::RunParallel() {
       if (p.outcome.shortOfRoom && !p.exclusive && !AbortSeen()) {
         shortRows.emplace_back(p.outcome.row, filesDone);
       } else if (p.outcome.shortOfRoom && !p.exclusive) {
-        FinishRow(RowOutcome{p.outcome.row, false, kAbortedText, "", p.outcome.lane, false});
+        FinishRow(AbortedOutcome(p.outcome.row));
       } else {
         FinishRow(p.outcome);
       }
@@ -323,7 +334,7 @@ void BatchRun::RunParallel() {
   // Stopped while they waited: they were under way.
   for (const auto& [row, doneBefore] : shortRows) {
     (void)doneBefore;
-    FinishRow(RowOutcome{row, false, kAbortedText, "", nullptr, false});
+    FinishRow(AbortedOutcome(row));
   }
 }
 
