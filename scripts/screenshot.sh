@@ -11,6 +11,9 @@
 #                 result cells and the graphs of the last file ("終了しました"
 #                 answered)
 # Usage: scripts/screenshot.sh [MODE] [output.png] [build folder]
+# The input files carry a fixed time. SHOT_FOLDER=DIR works in DIR (made
+# empty first) instead of a new temporary folder, so that two builds'
+# pictures can be compared pixel for pixel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=still
@@ -24,7 +27,12 @@ build="$(realpath "${2:-build}")"
 bin="$build/bin/tarvel"
 [ -x "$bin" ] || { echo "no $bin; build first (scripts/setup.sh)" >&2; exit 1; }
 
-work="$(mktemp -d)"
+if [ -n "${SHOT_FOLDER:-}" ]; then
+  work="$SHOT_FOLDER"
+  rm -rf "$work" && mkdir -p "$work"
+else
+  work="$(mktemp -d)"
+fi
 trap 'rm -rf "$work"' EXIT
 
 # A little-endian 16-bit PCM WAV of `seconds` of noise.
@@ -56,6 +64,7 @@ case $mode in
     if [ $mode = converting ]; then make_wav "$demo/live/06 long set.wav" 1 2400; fi
     ;;
 esac
+find "$demo" -type f -exec touch -d "2024-04-01 09:30" {} +
 mkdir -p "$work/出力"
 
 mkdir -p "$work/config/TARVEL"
@@ -75,8 +84,9 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/device.raw"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 xvfb-run -a -s "-screen 0 800x660x24" bash -c '
   "$0" 2>/dev/null & pid=$!
-  sleep 4
-  window=$(xdotool search --onlyvisible --name "TarVel" | head -n 1)
+  # Shown once its start-up (the list built from the stored folder) is done.
+  window=$(timeout 120 xdotool search --sync --onlyvisible --name "^ TarVel  \$" | head -n 1)
+  sleep 0.5
   case "$2" in
     playing)
       xdotool windowfocus --sync "$window"
@@ -90,11 +100,7 @@ xvfb-run -a -s "-screen 0 800x660x24" bash -c '
       if [ "$2" = converting ]; then
         sleep 4
       else
-        for i in $(seq 100); do
-          box=$(xdotool search --onlyvisible --name "^tarvel$" | head -n 1 || true)
-          [ -n "$box" ] && break
-          sleep 0.2
-        done
+        box=$(timeout 300 xdotool search --sync --onlyvisible --name "^tarvel$" | head -n 1)
         xdotool windowfocus --sync "$box"
         xdotool key Return
         sleep 1.5

@@ -12,7 +12,7 @@ packages=(
   # test
   libgtest-dev libgmock-dev libbenchmark-dev qt6-translations-l10n clang libclang-rt-14-dev
   # look
-  xvfb xauth x11-utils openbox imagemagick fonts-ipafont-gothic
+  xvfb xauth x11-utils xdotool openbox imagemagick fonts-ipafont-gothic
   # the manual pages and completions as man, bash and zsh read them
   man-db bash-completion zsh
 )

@@ -57,10 +57,10 @@ void BatchPanel::SetFileProgress(int percent) {
 void BatchPanel::PumpOne() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void BatchPanel::ShowMessage(const std::string& text) {
-  dlg_.Ask().Message(&dlg_, Utf8(text), MessageIcon::kNone);
+  dlg_.Message(Utf8(text), MessageIcon::kNone);
 }
 
-bool BatchPanel::AskOkCancel(const std::string& text) { return dlg_.Ask().AskOkCancel(&dlg_, Utf8(text)); }
+bool BatchPanel::AskOkCancel(const std::string& text) { return dlg_.AskOkCancel(Utf8(text)); }
 
 void BatchPanel::RunStarting(const NumericSettings& texts) {
   dlg_.Player().OnBnClickedPlaystop();
@@ -101,8 +101,9 @@ void BatchPanel::OverallProgress(int percent) {
 
 bool BatchPanel::IsPlaying(const std::filesystem::path& output) { return dlg_.Player().IsPlayingFile(output); }
 
-void BatchPanel::ShowConversion(int row, const ConversionResult&) {
-  dlg_.SetStatusText(kIdGraphFileName, Utf8(dlg_.List().rows[row].cells[kColName]));
+// The caption names the file whose graphs are shown.
+void BatchPanel::ShowConversion(int row, const ConversionResult&, bool converted) {
+  if (converted) dlg_.SetStatusText(kIdGraphFileName, Utf8(dlg_.List().rows[row].cells[kColName]));
   dlg_.Model().RowChanged(row);
   dlg_.UpdateData(false);
   dlg_.RedrawGraphs();

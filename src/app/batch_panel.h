@@ -43,7 +43,7 @@ class BatchPanel final : public BatchHost {
   void RowChanged(int row) override;
   void OverallProgress(int percent) override;
   bool IsPlaying(const std::filesystem::path& output) override;
-  void ShowConversion(int row, const ConversionResult& result) override;
+  void ShowConversion(int row, const ConversionResult& result, bool converted) override;
   void RowConverted(int row, bool firstRead, int& autoPlayState) override;
   void RunEnded() override;
   void RunFinished() override;

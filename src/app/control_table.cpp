@@ -18,7 +18,7 @@ constexpr ControlSpec kControls[] = {
     {-1, K::kLabel, "再生", 297, 7, 15, 8, 0, false},
     {-1, K::kLabel, "Ver1.3", 403, 7, 25, 9, 0, false},
     {1033, K::kGroupBox, "Gain Convert", 7, 40, 421, 115, 0, false},
-    {1001, K::kPushButton, "変換開始", 18, 57, 53, 15, 229, false},
+    {1001, K::kDefaultPushButton, "変換開始", 18, 57, 53, 15, 229, false},
     {2, K::kPushButton, "中止　■", 78, 57, 28, 15, 148, false},
     {-1, K::kLabel, "目標音圧[dB]", 119, 61, 41, 8, 0, false},
     {1012, K::kEdit, "", 162, 59, 23, 12, 0, false},
@@ -64,5 +64,11 @@ constexpr ControlSpec kControls[] = {
 }  // namespace
 
 std::span<const ControlSpec> MainControls() { return kControls; }
+
+const char* WidestText(int id) {
+  if (id == kIdTargetEdit) return "99.0";
+  if (id == kIdLimitEdit) return "20.000";
+  return "";
+}
 
 }  // namespace tarvel

@@ -48,6 +48,7 @@ enum ControlId : int {
 
 enum class ControlKind {
   kPushButton,
+  kDefaultPushButton,  // the one Enter clicks while it is enabled
   kLabel,
   kStatic,
   kRightStatic,
@@ -76,5 +77,9 @@ inline constexpr int kDialogWidthUnits = 435;
 inline constexpr int kDialogHeightUnits = 364;
 
 std::span<const ControlSpec> MainControls();
+
+// The widest text an edit holds in its canonical form ("%.1f" of 60..99,
+// "%.3f" of 0..20), which it must show whole; empty for other controls.
+const char* WidestText(int id);
 
 }  // namespace tarvel

@@ -43,7 +43,7 @@ void FolderActions::OnInputFolder() {
         restoring ? PathFromUtf8(dlg_.SettingsRef().readPath) : chosenFolder_;
     if (Conflict(candidate, dlg_.List().outputFolder)) {
       if (!restoring) {
-        dlg_.Ask().Message(&dlg_, QString::fromUtf8(kSameInputFolderMessage), MessageIcon::kWarning);
+        dlg_.Message(QString::fromUtf8(kSameInputFolderMessage), MessageIcon::kWarning);
       }
     } else {
       RebuildList(candidate, restoring);
@@ -93,7 +93,7 @@ void FolderActions::OnOutputFolder() {
       dlg_.Player().ResetQueue(true);
       if (!restoring) dlg_.Panel().SelectPlaySource();
     } else if (!restoring) {
-      dlg_.Ask().Message(&dlg_, QString::fromUtf8(kSameOutputFolderMessage), MessageIcon::kWarning);
+      dlg_.Message(QString::fromUtf8(kSameOutputFolderMessage), MessageIcon::kWarning);
     }
   }
   EnableAfter(true);

@@ -29,6 +29,17 @@
 #endif
 
 namespace tarvel {
+namespace {
+
+// A static shows what fits of its text: a long name or path loses its
+// middle, and then its whole text is the tooltip.
+void ShowStatic(QLabel* label, const QString& text) {
+  const QString shown = QFontMetrics(label->font()).elidedText(text, Qt::ElideMiddle, label->contentsRect().width());
+  if (label->text() != shown) label->setText(shown);
+  label->setToolTip(shown == text ? QString() : text);
+}
+
+}  // namespace
 
 MainDlg::MainDlg(const MainServices& services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -208,11 +219,9 @@ void MainDlg::UpdateData(bool save) {
   const QString limitText = QString::fromStdString(settings_.hizumiVal);
   if (target->text() != targetText) target->setText(targetText);
   if (limit->text() != limitText) limit->setText(limitText);
-  static_cast<QLabel*>(Control(kIdInputFolderText))->setText(PathText(list_.inputFolder));
-  static_cast<QLabel*>(Control(kIdOutputFolderText))->setText(PathText(list_.outputFolder));
-  for (int i = 0; i < kStatusCount; ++i) {
-    static_cast<QLabel*>(Control(kIdFileName + i))->setText(status_[i]);
-  }
+  ShowStatic(static_cast<QLabel*>(Control(kIdInputFolderText)), PathText(list_.inputFolder));
+  ShowStatic(static_cast<QLabel*>(Control(kIdOutputFolderText)), PathText(list_.outputFolder));
+  for (int i = 0; i < kStatusCount; ++i) ShowStatic(static_cast<QLabel*>(Control(kIdFileName + i)), status_[i]);
   exchanging_ = false;
 }
 
@@ -228,6 +237,24 @@ void MainDlg::Enable(int id, bool on) {
 QString MainDlg::StatusText(int id) const { return status_.at(id - kIdFileName); }
 
 void MainDlg::SetStatusText(int id, const QString& text) { status_.at(id - kIdFileName) = text; }
+
+// Without a window manager a later window does not stay above the popup,
+// and both sit over the middle of the window: the popup steps aside while
+// the box is up, and comes back after it.
+void MainDlg::Message(const QString& text, MessageIcon icon) {
+  const QString busy = busy_->Shown() ? busy_->Text() : QString();
+  busy_->HideBusy();
+  services_.prompts.Message(this, text, icon);
+  if (!busy.isEmpty()) busy_->ShowBusy(busy);
+}
+
+bool MainDlg::AskOkCancel(const QString& text) {
+  const QString busy = busy_->Shown() ? busy_->Text() : QString();
+  busy_->HideBusy();
+  const bool ok = services_.prompts.AskOkCancel(this, text);
+  if (!busy.isEmpty()) busy_->ShowBusy(busy);
+  return ok;
+}
 
 void MainDlg::OnTimer(int id) {
   if (id == 101) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/player_panel.h"
+#include "app/prompts.h"
 #include "app/settings_store.h"
 #include "filelist/file_row.h"
 
@@ -66,6 +67,10 @@ class MainDlg : public QDialog {
   JobState& Jobs();
   ConversionResult& Result();
   Prompts& Ask() { return services_.prompts; }
+  // A message box, and a question with OK and Cancel (true for OK), over
+  // the window; the busy popup is not shown meanwhile.
+  void Message(const QString& text, MessageIcon icon);
+  bool AskOkCancel(const QString& text);
   BusyPopup& Busy() { return *busy_; }
   Transport& Player() { return player_->Player(); }
   PlayerPanel& Panel() { return *player_; }
@@ -86,8 +91,8 @@ class MainDlg : public QDialog {
   // the stack ends first (with its message) and the dialog after it.
   void OnClose();
 
-  // Enter does nothing: no button is the default and the OK command does
-  // nothing.
+  // The OK command does nothing (Enter clicks the default button 1001
+  // while it is enabled).
   void accept() override {}
   void reject() override;    // Escape: the Abort handler
 

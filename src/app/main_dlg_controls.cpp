@@ -9,8 +9,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProxyStyle>
+#include <QStyleOptionFrame>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTableView>
+#include <functional>
 
 #include "app/control_table.h"
 #include "app/dialog_units.h"
@@ -29,10 +35,55 @@ QPushButton* IconButton(const ControlSpec& spec, const QRect& rect, QWidget* par
   button->setIcon(MakeIcon(spec.icon));
   const int side = std::min(32, std::min(rect.width(), rect.height()) - 6);
   button->setIconSize(QSize(side, side));
+  // Focus never makes a button the default: Enter always means 1001.
   button->setAutoDefault(false);
-  button->setDefault(false);
+  button->setDefault(spec.kind == ControlKind::kDefaultPushButton);
   return button;
 }
+
+// Letters this far apart at least from the control on their right.
+constexpr int kTextGap = 3;
+
+// Makes `widget`'s font narrow enough for `width` (what its text takes in
+// the widget's font) to be at most `room` pixels: the letters move closer
+// by up to a pixel, then the font shrinks (not below 9 pixels, where the
+// Gothic is still legible).
+void NarrowFont(QWidget* widget, int room, const std::function<int()>& width) {
+  if (width() <= room) return;
+  QFont font = widget->font();
+  font.setLetterSpacing(QFont::AbsoluteSpacing, -1);
+  widget->setFont(font);
+  for (int pixels = QFontInfo(font).pixelSize() - 1; width() > room && pixels >= 9; --pixels) {
+    font.setPixelSize(pixels);
+    widget->setFont(font);
+  }
+}
+
+// An edit whose widest canonical text must show whole, without scrolling,
+// inside the rectangle of the control table.
+class FittedEdit final : public QLineEdit {
+ public:
+  FittedEdit(const QString& widest, QWidget* parent) : QLineEdit(parent), widest_(widest) {
+    setAlignment(Qt::AlignRight);
+  }
+  // Once placed: the font its widest text fits in.
+  void Fit() {
+    if (widest_.isEmpty()) return;
+    NarrowFont(this, TextRoom(), [this] { return fontMetrics().horizontalAdvance(widest_); });
+  }
+
+ private:
+  // The pixels the text has: the contents less the margins, and less the
+  // two pixels QLineEdit keeps free on either side.
+  int TextRoom() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    return contents.marginsRemoved(textMargins()).width() - 2 * 2;
+  }
+
+  QString widest_;
+};
 
 // Cells with the narrow margins of a report-view list, so the column widths
 // in pixels hold their texts.
@@ -42,6 +93,24 @@ class NarrowCellStyle : public QProxyStyle {
                   const QWidget* widget) const override {
     if (metric == PM_FocusFrameHMargin) return 0;
     return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+// A cell too narrow for its text shows all of it as a tooltip.
+class WholeTextTips final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty() && sizeHint(option, index).width() > option.rect.width()) {
+      QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
   }
 };
 
@@ -57,8 +126,9 @@ QProgressBar* GreenBar(QWidget* parent) {
 }
 
 // The Gothic here may run wider than the font the layout was drawn for: a
-// label grows up to the next control on its right, and if that is not
-// enough its letters move closer, so its whole text shows.
+// label grows up to a little before the next control on its right, and if
+// that is not enough its letters narrow, so its whole text shows apart
+// from that control. (The arrow between the graphs is a label too.)
 void FitLabel(QLabel* label, const std::map<int, QWidget*>& controls) {
   const QRect own = label->geometry();
   int room = label->parentWidget()->width() - own.left();
@@ -66,15 +136,9 @@ void FitLabel(QLabel* label, const std::map<int, QWidget*>& controls) {
     const QRect r = other->geometry();
     if (other->isHidden() || qobject_cast<QGroupBox*>(other) || r.left() <= own.left()) continue;
     if (r.bottom() < own.top() || r.top() > own.bottom()) continue;
-    room = std::min(room, r.left() - own.left());
+    room = std::min(room, r.left() - own.left() - (label->text().isEmpty() ? 0 : kTextGap));
   }
-  const int need = label->sizeHint().width();
-  if (need > room && label->text().size() > 1) {
-    QFont font = label->font();
-    const double squeeze = double(need - room) / (label->text().size() - 1);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -std::min(2.0, squeeze + 0.25));
-    label->setFont(font);
-  }
+  NarrowFont(label, room, [label] { return label->sizeHint().width(); });
   label->resize(std::min(room, std::max(own.width(), label->sizeHint().width())), own.height());
 }
 
@@ -82,7 +146,8 @@ QWidget* MakeControl(const ControlSpec& spec, const QRect& rect, QWidget* parent
                      const ConversionResult& result) {
   const QString text = QString::fromUtf8(spec.text);
   switch (spec.kind) {
-    case ControlKind::kPushButton: return IconButton(spec, rect, parent);
+    case ControlKind::kPushButton:
+    case ControlKind::kDefaultPushButton: return IconButton(spec, rect, parent);
     case ControlKind::kLabel: return new QLabel(text, parent);
     case ControlKind::kStatic: return new QLabel(parent);
     case ControlKind::kRightStatic: {
@@ -92,11 +157,7 @@ QWidget* MakeControl(const ControlSpec& spec, const QRect& rect, QWidget* parent
     }
     case ControlKind::kCheckBox: return new QCheckBox(parent);
     case ControlKind::kGroupBox: return new QGroupBox(text, parent);
-    case ControlKind::kEdit: {
-      auto* edit = new QLineEdit(parent);
-      edit->setAlignment(Qt::AlignRight);
-      return edit;
-    }
+    case ControlKind::kEdit: return new FittedEdit(QString::fromUtf8(WidestText(spec.id)), parent);
     case ControlKind::kMultiLineEdit: {
       auto* edit = new QPlainTextEdit(parent);
       edit->setReadOnly(true);
@@ -134,6 +195,7 @@ void MainDlg::CreateControls() {
     widget->setObjectName(spec.id == kIdLabel ? QStringLiteral("label")
                                               : QStringLiteral("c%1").arg(spec.id));
     if (spec.hidden) widget->hide();
+    if (auto* edit = dynamic_cast<FittedEdit*>(widget)) edit->Fit();
     if (spec.kind == ControlKind::kGroupBox) groups.push_back(widget);
     if (spec.id != kIdLabel) controls_[spec.id] = widget;
   }
@@ -151,6 +213,7 @@ void MainDlg::CreateList(QWidget*) {
   style->setParent(table_);
   table_->setStyle(style);
   table_->setModel(model_);
+  table_->setItemDelegate(new WholeTextTips(table_));
   table_->setShowGrid(true);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -122,9 +122,10 @@ void PlayerPanel::SelectPlayRow(int row) {
   if (!index.isValid()) return;
   table.selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
   table.selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-  // Only a row wholly out of sight is scrolled to.
+  // A row partly out of sight is scrolled to as well: one cut at the top
+  // edge is easily taken for the row above.
   const QRect rect = table.visualRect(index);
-  if (rect.bottom() < 0 || rect.top() >= table.viewport()->height()) {
+  if (rect.top() < 0 || rect.bottom() >= table.viewport()->height()) {
     table.scrollTo(index, QAbstractItemView::EnsureVisible);
   }
 }

@@ -49,8 +49,12 @@ class BatchHost {
   }
   // True when the player is playing exactly this file.
   virtual bool IsPlaying(const std::filesystem::path& output) { (void)output; return false; }
-  // A conversion's texts and graphs are in `result` (after a successful read).
-  virtual void ShowConversion(int row, const ConversionResult& result) { (void)row, (void)result; }
+  // After a successful read: the row holds the conversion's texts. When
+  // `converted`, the conversion ran to its end and the graphs in `result`
+  // are this file's; an aborted or failed one leaves the last file's.
+  virtual void ShowConversion(int row, const ConversionResult& result, bool converted) {
+    (void)row, (void)result, (void)converted;
+  }
   // A row has its result. `firstRead` is true once per run, for the first
   // row whose file could be read; `autoPlayState` is 0 before any read, 1
   // after one; the host sets it to 2 when it starts playing by itself.

@@ -55,6 +55,7 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
   outcome.readOk = true;
   if (hooks.afterRead) hooks.afterRead(row, lane.store);
   if (RunLevelConvert(job.targetDb, lane.context, pump) == kDone) {
+    outcome.converted = true;
     if (hooks.afterConvert) hooks.afterConvert(row, lane.store);
     if (job.dryRun) {
       lane.store.ReleaseStore();

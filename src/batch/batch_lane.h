@@ -24,6 +24,7 @@ struct LaneHooks {
 struct RowOutcome {
   int row = -1;
   bool readOk = false;
+  bool converted = false;  // the conversion ran to its end (the write may still fail)
   std::string status;      // cell 8
   std::string outputTime;  // cell 4 (after a successful read)
   ConversionLane* lane = nullptr;

@@ -174,7 +174,7 @@ void BatchRun::FinishRow(const RowOutcome& outcome) {
     row.cells[kColRepair] = result.repair;
     row.cells[kColLowGain] = result.lowGain;
     row.cells[kColHighGain] = result.highGain;
-    host_.ShowConversion(outcome.row, result);
+    host_.ShowConversion(outcome.row, result, outcome.converted);
     if (autoPlayState_ == 0) autoPlayState_ = 1;
     row.cells[kColOutputTime] = outcome.outputTime;
   }

@@ -29,7 +29,7 @@ class PlayerWindow {
   virtual void ShowPlayChoice(const PlayChoice& choice) = 0;
 
   // Selects and focuses `row` (other selected rows stay selected) and
-  // scrolls it into view unless part of it shows already.
+  // scrolls it wholly into view.
   virtual void SelectPlayRow(int row) = 0;
   // Takes selection and focus from `row`.
   virtual void ClearPlayRow(int row) = 0;

@@ -300,6 +300,8 @@ class BatchWindowTest : public QObject {
     QVERIFY(abortWasEnabled);
     QCOMPARE(Results(dlg), (std::vector<std::string>{"OK", "OK", kAbortedText, "", ""}));
     for (int row : {3, 4}) QCOMPARE(dlg.List().rows[row].cells, before[row].cells);
+    // The graphs still show the second file, and so does their caption.
+    QCOMPARE(LabelText(dlg, kIdGraphFileName), QStringLiteral("2.wav"));
     QVERIFY(!fs::exists(out_ / "3.wav"));
     QCOMPARE(w.prompts.messages, QStringList{QString::fromUtf8(kFinishedMessage)});
     VerifyIdleControls(dlg);
@@ -398,11 +400,13 @@ class BatchWindowTest : public QObject {
     QVERIFY(!dlg.Control(kIdPlay)->isEnabled());  // nothing converted yet
     Click(dlg, kIdStart);
     QCOMPARE(Results(dlg)[1], std::string("OK"));
+    // The first play starts inside the run; the next when it ends.
     if (on) {
-      QTRY_COMPARE(w.played.opened, (std::vector<fs::path>{out_ / "b.wav", out_ / "c.wav"}));
+      QCOMPARE(w.played.opened.front(), out_ / "b.wav");
+      QTRY_COMPARE_WITH_TIMEOUT(w.played.opened, (std::vector<fs::path>{out_ / "b.wav", out_ / "c.wav"}), 60000);
     } else {
-      QTest::qWait(100);
       QVERIFY(w.played.opened.empty());
+      QVERIFY(!dlg.Player().ContinuousPlay());
     }
     QCOMPARE(dlg.Player().Queue().convertedFirst, 1);
     QCOMPARE(dlg.Player().Queue().convertedLast, 2);

@@ -4,12 +4,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QTest>
-#include <QThread>
 #include <QWindow>
 
 #include "app/busy_popup.h"
@@ -43,22 +43,28 @@ class BusyPopupX11Test : public QObject {
     busy.ShowBusy(QStringLiteral("リスト作成中"));
     // Painting is lost on a window that is not exposed yet.
     QVERIFY(busy.Dialog()->windowHandle()->isExposed());
-    // No event is processed from here on, as in a busy handler; the window
-    // manager has its time, then what the server holds is what users see.
-    QThread::msleep(300);
-    QVERIFY2(DarkPixels(Shot(busy)) > 20, "the popup was shown without its text");
+    // No event is processed from here on, as in a busy handler: what the
+    // server shows is all users will see. Another client reads it until
+    // the letters are there; a popup painted too early never gets them.
+    QElapsedTimer waited;
+    waited.start();
+    int dark = 0;
+    while ((dark = DarkPixels(Shot(busy))) <= 20 && waited.elapsed() < kGiveUpMs) {
+    }
+    QVERIFY2(dark > 20, "the popup was shown without its text");
     busy.HideBusy();
   }
 
  private:
-  // The popup's text area as another client reads it from the server.
+  // Far beyond what a window manager takes to map and decorate a window.
+  static constexpr int kGiveUpMs = 30000;
+
+  // The popup's text area as another client reads it from the server
+  // (nothing while the window cannot be read yet).
   QImage Shot(const BusyPopup& busy) {
     const QString shot = QDir::temp().filePath(QStringLiteral("busy-popup.png"));
     const QStringList args{QStringLiteral("-window"), QString::number(busy.Dialog()->winId()), shot};
-    for (int tries = 0; QProcess::execute(QStringLiteral("import"), args) != 0; ++tries) {
-      if (tries == 10) return {};
-      QThread::msleep(200);
-    }
+    if (QProcess::execute(QStringLiteral("import"), args) != 0) return {};
     const QLabel* label = busy.Dialog()->findChild<QLabel*>();
     return label ? QImage(shot).copy(label->geometry()) : QImage();
   }

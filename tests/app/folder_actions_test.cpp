@@ -80,10 +80,18 @@ class FolderActionsTest : public QObject {
     Window w(kProgram);
     w.dlg->OnInitDialog();
     MainDlg& dlg = *w.dlg;
+    // The busy popup is up while the folder is looked at, but not over
+    // (nor under) the message box.
+    std::vector<bool> busyShownAtMessage;
+    w.prompts.onMessage = [&](const QString&) {
+      busyShownAtMessage.push_back(dlg.Busy().Dialog() && dlg.Busy().Dialog()->isVisible());
+    };
     w.prompts.answers = {in_, in_};
     Click(dlg, kIdInputFolderButton);
     Click(dlg, kIdOutputFolderButton);
     QCOMPARE(w.prompts.messages, QStringList{QStringLiteral("出力パスは入力パスとは別にして下さい")});
+    QCOMPARE(busyShownAtMessage, std::vector<bool>{false});
+    QVERIFY(!dlg.Busy().Shown());
     QVERIFY(dlg.List().outputFolder.empty());
     QVERIFY(dlg.SettingsRef().wrPath.empty());
 

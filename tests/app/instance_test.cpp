@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
-#include <QTimer>
+#include <functional>
 
 #include "app/main_app.h"
 #include "app/main_dlg.h"
@@ -23,6 +23,21 @@ QString StoreFolder(const QString& tmp, qint64 pid) {
       QDir(tmp).entryList({QStringLiteral("tarvel-%1-*").arg(pid)}, QDir::Dirs | QDir::NoDotAndDotDot);
   return found.isEmpty() ? QString() : tmp + QLatin1Char('/') + found.first();
 }
+
+// Calls `act` with every window as it is shown, while it lives.
+class OnShown final : public QObject {
+ public:
+  explicit OnShown(std::function<void(QWidget*)> act) : act_(std::move(act)) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) act_(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  std::function<void(QWidget*)> act_;
+};
 
 }  // namespace
 
@@ -78,11 +93,14 @@ class InstanceTest : public QObject {
     const QString tmp = QString::fromStdString(testing::UsePrivateHome().string());
     const qint64 pid = QCoreApplication::applicationPid();
     QString store;
-    QTimer::singleShot(200, [&] {
-      store = StoreFolder(tmp, pid);
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dlg = qobject_cast<MainDlg*>(widget)) dlg->close();
-      }
+    // Closed from its own event loop, which runs once it is shown.
+    OnShown closer([&](QWidget* widget) {
+      auto* dlg = qobject_cast<MainDlg*>(widget);
+      if (!dlg) return;
+      QMetaObject::invokeMethod(dlg, [&, dlg] {
+        store = StoreFolder(tmp, pid);
+        dlg->close();
+      }, Qt::QueuedConnection);
     });
     testing::FakePrompts prompts;
     QCOMPARE(MainApp(prompts).InitInstance(), 0);

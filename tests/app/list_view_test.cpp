@@ -3,14 +3,17 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include "app/busy_popup.h"
 #include "app/control_table.h"
 #include "app/file_table_model.h"
 #include "app/list_controller.h"
+#include "batch/batch_texts.h"
 #include "gui_fixture.h"
 #include "support/test_support.h"
 
@@ -123,6 +126,73 @@ class ListViewTest : public QObject {
     QCOMPARE(after, many);
     QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("シャッフル中"));
     QCOMPARE(dlg.ListOps().Sort().column, 0);
+  }
+
+  // A cell too narrow for its text shows the whole text as a tooltip; a
+  // cell that shows all of it has none.
+  void cutCellsShowTheirWholeTextAsTooltip() {
+    MainDlg& dlg = *w_->dlg;
+    dlg.show();
+    const std::string longName = "2007年 東京ライブ アンコール 完全版.wav";
+    dlg.List().rows[0].cells[kColName] = longName;
+    dlg.List().rows[0].cells[kColResult] = kSkipSameNameText;
+    dlg.List().rows[1].cells[kColResult] = kAbortedText;
+    dlg.List().rows[2].cells[kColResult] = "OK";
+    dlg.Model().Reset();
+    struct Cell { int row, column; std::string tip; };
+    for (const Cell& c : {Cell{0, kColName, longName}, Cell{0, kColResult, kSkipSameNameText},
+                          Cell{1, kColResult, kAbortedText}, Cell{2, kColResult, ""}, Cell{1, kColName, ""}}) {
+      QToolTip::hideText();  // gone once its fade has run
+      QTRY_VERIFY_WITH_TIMEOUT(QToolTip::text().isEmpty(), 60000);
+      QTableView& table = dlg.Table();
+      const QPoint at = table.visualRect(dlg.Model().index(c.row, c.column)).center();
+      QHelpEvent help(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
+      QCoreApplication::sendEvent(table.viewport(), &help);
+      QCOMPARE(QToolTip::text(), QString::fromStdString(c.tip));
+    }
+  }
+
+  // The row the batch run (or the player) goes to is scrolled wholly into
+  // sight, also when it is already the current row and only part of it
+  // shows: at the top of a list scrolled to its end.
+  void theRowGoneToIsWhollyVisible() {
+    MainDlg& dlg = *w_->dlg;
+    dlg.show();
+    QStringList many;
+    for (int i = 0; i < 40; ++i) many << QStringLiteral("%1.wav").arg(i);
+    Fill(dlg, many);
+    QTableView& table = dlg.Table();
+    QScrollBar* scroll = table.verticalScrollBar();
+    auto wholly = [&](int row) {
+      const QRect rect = table.visualRect(dlg.Model().index(row, 0));
+      return rect.top() >= 0 && rect.bottom() < table.viewport()->height();
+    };
+    auto cutAtTop = [&] {
+      scroll->setValue(scroll->maximum());
+      for (int r = 0; r < 40; ++r) {
+        const QRect rect = table.visualRect(dlg.Model().index(r, 0));
+        if (rect.top() < 0 && rect.bottom() >= 0) return r;
+      }
+      return -1;
+    };
+    // A height that leaves part of a row over at the end.
+    int cut = cutAtTop();
+    for (int grow = 1; cut < 0 && grow < 40; ++grow) {
+      table.resize(table.width(), table.height() + 1);
+      cut = cutAtTop();
+    }
+    QVERIFY(cut >= 0);
+    scroll->setValue(0);
+    table.selectionModel()->setCurrentIndex(dlg.Model().index(cut, 0), QItemSelectionModel::NoUpdate);
+    scroll->setValue(scroll->maximum());
+    QVERIFY(!wholly(cut));
+    dlg.Panel().SelectPlayRow(cut);
+    QVERIFY(wholly(cut));
+
+    for (int r : {0, 39, 20, 21, 38, 1}) {
+      dlg.Panel().SelectPlayRow(r);
+      QVERIFY2(wholly(r), qPrintable(QString::number(r)));
+    }
   }
 
  private:

@@ -12,13 +12,15 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <filesystem>
+#include <thread>
 
 #include "app/about_dlg.h"
 #include "app/busy_popup.h"
 #include "app/control_table.h"
+#include "app/dialog_units.h"
 #include "app/file_table_model.h"
 #include "app/qt_pump.h"
 #include "display/graph_frame.h"
@@ -34,6 +36,20 @@ const QString kProgram = QStringLiteral("tarvel-window-test");
 bool Checked(MainDlg& dlg, int id) { return static_cast<QCheckBox*>(dlg.Control(id))->isChecked(); }
 QString EditText(MainDlg& dlg, int id) { return static_cast<QLineEdit*>(dlg.Control(id))->text(); }
 QString LabelText(MainDlg& dlg, int id) { return static_cast<QLabel*>(dlg.Control(id))->text(); }
+
+// A text wider than its edit scrolls: then the cursor moves less than the
+// text's width from one end of it to the other. (The scroll is settled by
+// painting.)
+bool ShowsWholeText(QLineEdit* edit) {
+  auto cursorX = [edit](int position) {
+    edit->setCursorPosition(position);
+    edit->grab();
+    return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+  };
+  const int start = cursorX(0);
+  const int end = cursorX(edit->text().size());
+  return end - start == QFontMetrics(edit->font()).horizontalAdvance(edit->text());
+}
 
 }  // namespace
 
@@ -94,14 +110,21 @@ class MainWindowTest : public QObject {
       QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
     }
     for (int id : {kIdActivity, kIdHiddenEdit, kIdPlayCombo}) QVERIFY(dlg.Control(id)->isHidden());
-    // Every label shows its whole text and covers no other control.
+    // Every label shows its whole text, covers no other control, and its
+    // letters keep clear of the next control on their line (the limiter's
+    // "歪率を" sits close to the limit edit).
     for (QLabel* label : dlg.findChildren<QLabel*>(QStringLiteral("label"))) {
       QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+      const QRect own = label->geometry();
+      const int textRight = own.left() + QFontMetrics(label->font()).horizontalAdvance(label->text());
       for (const ControlSpec& spec : MainControls()) {
         QWidget* other = dlg.Control(spec.id);
         if (!other || other->isHidden() || spec.kind == ControlKind::kGroupBox) continue;
-        QVERIFY2(!label->geometry().intersects(other->geometry()),
-                 qPrintable(label->text() + " / " + QString::number(spec.id)));
+        const QRect r = other->geometry();
+        QVERIFY2(!own.intersects(r), qPrintable(label->text() + " / " + QString::number(spec.id)));
+        if (r.left() > own.left() && r.top() <= own.bottom() && r.bottom() >= own.top()) {
+          QVERIFY2(textRight + 3 <= r.left(), qPrintable(label->text() + " / " + QString::number(spec.id)));
+        }
       }
     }
     for (QPushButton* button : dlg.findChildren<QPushButton*>()) {
@@ -126,6 +149,59 @@ class MainWindowTest : public QObject {
     QVERIFY(header->sectionsMovable());
     QVERIFY(dlg.Table().showGrid());
     QCOMPARE(dlg.Table().selectionMode(), QAbstractItemView::ExtendedSelection);
+  }
+
+  // Each edit and static shows its widest text whole inside the rectangle
+  // of the control table: the edits without scrolling, the statics of
+  // known texts within their width. Names and paths have no widest text:
+  // a long one is shortened in the middle and shown whole as a tooltip.
+  void editsAndStaticsShowTheirWidestTexts() {
+    Window w(kProgram);
+    w.dlg->OnInitDialog();
+    MainDlg& dlg = *w.dlg;
+    dlg.show();
+    const DialogUnits du = DialogUnits::Measure(dlg.font());
+    for (const ControlSpec& spec : MainControls()) {
+      if (spec.id != kIdLabel && spec.kind != ControlKind::kComboBox) {
+        QCOMPARE(dlg.Control(spec.id)->geometry(), du.Rect(spec.x, spec.y, spec.w, spec.h));
+      }
+    }
+    struct Widest { int id; const char* text; };
+    for (Widest e : {Widest{kIdTargetEdit, "99.0"}, Widest{kIdLimitEdit, "20.000"}, Widest{kIdLimitEdit, "10.000"}}) {
+      auto* edit = static_cast<QLineEdit*>(dlg.Control(e.id));
+      edit->setEnabled(true);
+      edit->setText(QString::fromUtf8(e.text));
+      QVERIFY2(ShowsWholeText(edit), e.text);
+    }
+    for (Widest s : {Widest{kIdRowCounter, "9999/9999"}, Widest{kIdPlayerState, "再生中"}}) {
+      dlg.SetStatusText(s.id, QString::fromUtf8(s.text));
+      dlg.UpdateData(false);
+      auto* label = static_cast<QLabel*>(dlg.Control(s.id));
+      QCOMPARE(label->text(), QString::fromUtf8(s.text));
+      QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width(), s.text);
+    }
+
+    const QString longName = QStringLiteral("2007年 東京ライブ アンコール 完全版 リマスター ボーナストラック付き 最終.wav");
+    const std::string longFolder = "/音楽/ライブ録音/2007年/東京/アンコール/リマスター/ボーナストラック/最終版/出力";
+    dlg.List().inputFolder = longFolder + "/入力";
+    dlg.List().outputFolder = longFolder;
+    for (int id : {kIdFileName, kIdGraphFileName, kIdPlayerText}) dlg.SetStatusText(id, longName);
+    dlg.UpdateData(false);
+    for (int id : {kIdInputFolderText, kIdOutputFolderText, kIdFileName, kIdGraphFileName, kIdPlayerText}) {
+      auto* label = static_cast<QLabel*>(dlg.Control(id));
+      const QString whole = id == kIdInputFolderText    ? QString::fromStdString(longFolder + "/入力")
+                            : id == kIdOutputFolderText ? QString::fromStdString(longFolder)
+                                                        : longName;
+      QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width(),
+               qPrintable(QString::number(id)));
+      QVERIFY(label->text().contains(QChar(0x2026)));
+      QVERIFY(label->text().endsWith(whole.right(3)));
+      QCOMPARE(label->toolTip(), whole);
+    }
+    dlg.SetStatusText(kIdFileName, QStringLiteral("a.wav"));
+    dlg.UpdateData(false);
+    QCOMPARE(LabelText(dlg, kIdFileName), QStringLiteral("a.wav"));
+    QCOMPARE(dlg.Control(kIdFileName)->toolTip(), QString());
   }
 
   void storedSettingsShowInTheBoxes() {
@@ -192,21 +268,41 @@ class MainWindowTest : public QObject {
     QCOMPARE(int(saved.overWrite), 1);
   }
 
-  // Without a run, Abort only raises the flag (the next run clears it).
-  void okDoesNothingAndEscapeGoesToAbort() {
+  // 変換開始 is the default button: Enter starts a run while it is
+  // enabled, from anywhere in the window; the OK command itself does
+  // nothing. Escape is Abort, which without a run only raises the flag
+  // (the next run clears it).
+  void enterStartsARunAndEscapeGoesToAbort() {
     Window w(kProgram);
     w.dlg->OnInitDialog();
     w.dlg->show();
+    QVERIFY(!w.dlg->Control(kIdStart)->isEnabled());
     QTest::keyClick(w.dlg.get(), Qt::Key_Return);
-    QTest::keyClick(w.dlg.get(), Qt::Key_Enter);
     QVERIFY(w.dlg->isVisible());
-    QVERIFY(!w.lane.state.abort.load());
     QVERIFY(w.prompts.messages.isEmpty());
     QTest::keyClick(w.dlg.get(), Qt::Key_Escape);
     QVERIFY(w.dlg->isVisible());
     QVERIFY(w.lane.state.abort.load());
     w.dlg->accept();
     QVERIFY(w.dlg->isVisible());
+
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "in");
+    std::filesystem::create_directories(dir.path() / "out");
+    Settings s;
+    s.readPath = (dir.path() / "in").string();
+    s.wrPath = (dir.path() / "out").string();
+    w.store.Save(s);
+    Window restored(kProgram);
+    restored.dlg->OnInitDialog();
+    restored.dlg->show();
+    QVERIFY(restored.dlg->Control(kIdStart)->isEnabled());
+    const QStringList finished{QStringLiteral("終了しました")};
+    QTest::keyClick(restored.dlg.get(), Qt::Key_Return);
+    QCOMPARE(restored.prompts.messages, finished);
+    QTest::keyClick(restored.dlg->Control(kIdTargetEdit), Qt::Key_Enter);
+    QCOMPARE(restored.prompts.messages, finished + finished);
+    QVERIFY(restored.dlg->isVisible());
   }
 
   void busyPopupKeepsFirstText() {
@@ -296,18 +392,31 @@ class MainWindowTest : public QObject {
     w.lane.state.batchActive = false;
   }
 
+  // The runners' pump: a wake from the worker ends a wait, also one that
+  // came before the wait began. A lost wake would leave the pump asleep
+  // until the watchdog, long after any worker has ended.
   void pumpWakesFromAnotherThread() {
     QtPump pump;
-    std::atomic<bool> done{false};
-    QThread* waker = QThread::create([&] {
-      QThread::msleep(50);
-      done = true;
-      pump.Wake();
-    });
-    waker->start();
-    while (!done) pump.RunOnce();  // a lost wake would block here
-    waker->wait();
-    delete waker;
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [&] { watchdogFired = true; });
+    watchdog.start(120000);
+    QCoreApplication::processEvents();
+    std::thread early([&] { pump.Wake(); });
+    early.join();
+    pump.RunOnce();
+    QVERIFY(!watchdogFired);
+    for (int i = 0; i < 20; ++i) {
+      std::atomic<bool> done{false};
+      std::thread waker([&] {
+        done = true;
+        pump.Wake();
+      });
+      while (!done) pump.RunOnce();
+      waker.join();
+    }
+    QVERIFY(!watchdogFired);
   }
 };
 

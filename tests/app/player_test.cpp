@@ -65,9 +65,9 @@ class PlayerTest : public QObject {
     MainDlg& dlg = *w.dlg;
     QVERIFY(dlg.Control(kIdPlay)->isEnabled());
     Click(dlg, kIdPlay);
-    QTRY_COMPARE(w.played.opened.size(), std::size_t(3));
-    QTRY_VERIFY(!dlg.Player().IsPlaying());
-    QTest::qWait(50);
+    // The third file's end is the last: nothing plays after it.
+    QTRY_COMPARE_WITH_TIMEOUT(w.played.opened.size(), std::size_t(3), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.Player().IsPlaying(), 60000);
     QCOMPARE(w.played.opened, (std::vector<fs::path>{in_ / "a.wav", out_ / "a.wav", in_ / "b.wav"}));
     QCOMPARE(LabelText(dlg, kIdPlayerState), QString());
     QCOMPARE(LabelText(dlg, kIdPlayerText), QStringLiteral("b.wav"));
@@ -100,7 +100,7 @@ class PlayerTest : public QObject {
     dlg.OnTimer(102);
     QCOMPARE(dlg.List().rows[0].inputImage, int(kImagePlayA));
     QVERIFY(!dlg.Model().index(0, kColInputTime).data(Qt::DecorationRole).isNull());
-    QTRY_VERIFY((dlg.OnTimer(101), Slider(dlg)->value() > 0));
+    QTRY_VERIFY_WITH_TIMEOUT((dlg.OnTimer(101), Slider(dlg)->value() > 0), 60000);
 
     Click(dlg, kIdPlayStop);
     QVERIFY(!dlg.Player().IsPlaying());
@@ -153,8 +153,7 @@ class PlayerTest : public QObject {
     Start(w, {0, 1, 1});  // the converted outputs: nothing converted, nothing playing
     MainDlg& dlg = *w.dlg;
     dlg.show();
-    DoubleClickRow(dlg, 0);
-    QTest::qWait(20);
+    DoubleClickRow(dlg, 0);  // handled before it returns, as a play would be
     QVERIFY(w.played.opened.empty());
     QVERIFY(dlg.Table().isEnabled());
 

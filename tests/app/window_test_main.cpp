@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/dialog_units.h"
+#include "app/main_app.h"
 #include "gui_fixture.h"
 
 QObject* NewSettingsTest();
@@ -13,6 +14,7 @@ QObject* NewFolderActionsTest();
 QObject* NewListViewTest();
 QObject* NewPlayerTest();
 QObject* NewBatchWindowTest();
+QObject* NewPromptsTest();
 
 int main(int argc, char** argv) {
   const auto home = tarvel::testing::UsePrivateHome();
@@ -20,10 +22,19 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   tarvel::InstallFontSubstitutes();
+  tarvel::InstallJapaneseTranslation();  // as the program does
+  // A first argument naming a test class runs that class alone, with the
+  // arguments after it.
+  const QString only = argc > 1 && argv[1][0] != '-' ? QString::fromLocal8Bit(argv[1]) : QString();
   int failures = 0;
   for (QObject* test : {NewSettingsTest(), NewMainWindowTest(), NewFolderActionsTest(),
-                        NewListViewTest(), NewPlayerTest(), NewBatchWindowTest()}) {
-    failures += QTest::qExec(test, argc, argv);
+                        NewListViewTest(), NewPlayerTest(), NewBatchWindowTest(), NewPromptsTest()}) {
+    if (only.isEmpty()) {
+      failures += QTest::qExec(test, argc, argv);
+    } else if (only == QString::fromLatin1(test->metaObject()->className())) {
+      argv[1] = argv[0];
+      failures += QTest::qExec(test, argc - 1, argv + 1);
+    }
     delete test;
   }
   std::error_code ignored;
