@@ -40,9 +40,16 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
     ~Release() { cores.Release(); }
   } release{cores};
   lane.state.progressPercent.store(0);
-  if (RunOpenWaveFile(input, lane.state, lane.store, pump, &cores) != kDone) {
+  lane.store.ClearFailure();
+  const auto settle = [&] {
+    lane.store.ReleaseStore();  // whatever a step left behind on failure or abort
+    if (lane.store.Mode() == StoreMode::FileBacked) DeleteTempFiles(lane.store.Settings().tempFolder);
+    const StoreFailure failure = lane.store.LastFailure();
+    outcome.shortOfRoom = failure == StoreFailure::NoSpace || failure == StoreFailure::NoMemory;
     outcome.status = lane.state.status.Get();
-    lane.store.ReleaseStore();
+  };
+  if (RunOpenWaveFile(input, lane.state, lane.store, pump, &cores) != kDone) {
+    settle();
     return outcome;
   }
   outcome.readOk = true;
@@ -55,8 +62,7 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
       SaveOutput(lane, pump, input, output, job, outcome);
     }
   }
-  lane.store.ReleaseStore();  // whatever a step left behind on failure or abort
-  outcome.status = lane.state.status.Get();
+  settle();
   // Another run's output took the name first: a skip, as if it had been
   // there when the row began, with no cells of a conversion not saved.
   if (outcome.status == kSkipSameNameText) outcome.readOk = false;

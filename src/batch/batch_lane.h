@@ -30,6 +30,9 @@ struct RowOutcome {
   // Set when the output was not written because its folder had come to
   // lie in the input tree: where it lies.
   std::optional<std::filesystem::path> refusedFolder;
+  // The store ran out of temporary space or memory: with other lanes
+  // holding some, the row may well convert once they are done.
+  bool shortOfRoom = false;
 };
 
 // How every row of a run is converted.
@@ -50,7 +53,9 @@ struct LaneJob {
 // checked against the input tree again right before the write, and the
 // file written through that handle: whatever happened to the folder since
 // the row was prepared, the output never lands among the inputs. An output
-// that appeared meanwhile without overwrite settles the row as a skip.
+// that appeared meanwhile without overwrite settles the row as a skip. The
+// store's temporary files go when the row is done, so a lane holds
+// temporary space only while it works.
 RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::filesystem::path& input,
                          const std::filesystem::path& output, const LaneJob& job);
 

@@ -1,6 +1,7 @@
 #include "batch/batch_run.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -26,6 +27,14 @@ void RemoveLeftoverPartFiles(const FileList& list) {
   }
 }
 
+// A row stopped before it had a result of its own.
+RowOutcome AbortedOutcome(int row) {
+  RowOutcome outcome;
+  outcome.row = row;
+  outcome.status = kAbortedText;
+  return outcome;
+}
+
 }  // namespace
 
 // A row handed to a lane thread; done is set (release) after the outcome.
@@ -34,6 +43,7 @@ struct BatchRun::Pending {
   RowOutcome outcome;
   std::atomic<bool> done{false};
   std::thread thread;
+  bool exclusive = false;  // the run's only row, with every lane's memory
 };
 
 BatchRun::BatchRun(FileList& list, BatchHost& host, std::vector<ConversionLane*> lanes)
@@ -78,7 +88,7 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
   stop_ = false;
   settledRows_ = 0;
   host_.RunStarted(rowCount_);
-  if (lanes_.size() > 1 && rowCount_ > 1) {
+  if (lanes_.size() > 1) {
     RunParallel();
   } else {
     RunSequential();
@@ -207,42 +217,34 @@ std::vector<int> BatchRun::LargestInputFirst() const {
 
 void BatchRun::RunParallel() {
   std::vector<std::unique_ptr<Pending>> busy(lanes_.size());
+  // Rows that ran short of temporary space or memory while other lanes
+  // held some, with the count of files done when they did.
+  std::deque<std::pair<int, int>> shortRows;
+  int filesDone = 0;
+  std::optional<StoreSettings> laneSettings;  // lane 0's own, while a row has the run to itself
 
-  // Finishes every lane that has ended, in list order.
-  const auto finishEnded = [&] {
-    std::vector<std::size_t> ended;
-    for (std::size_t k = 0; k < busy.size(); ++k) {
-      if (busy[k] && busy[k]->done.load(std::memory_order_acquire)) ended.push_back(k);
-    }
-    std::sort(ended.begin(), ended.end(),
-              [&](std::size_t a, std::size_t b) { return busy[a]->outcome.row < busy[b]->outcome.row; });
-    for (std::size_t k : ended) {
-      busy[k]->thread.join();
-      FinishRow(busy[k]->outcome);
-      busy[k].reset();
-    }
-  };
   const auto anyBusy = [&] { return std::any_of(busy.begin(), busy.end(), [](const auto& p) { return p != nullptr; }); };
+  const auto exclusive = [&] { return std::any_of(busy.begin(), busy.end(), [](const auto& p) { return p && p->exclusive; }); };
+  const auto freeLane = [&] { return static_cast<std::size_t>(std::find(busy.begin(), busy.end(), nullptr) - busy.begin()); };
 
-  for (int row : LargestInputFirst()) {
-    if (stop_) break;
-    if (!PrepareRow(row)) continue;
-    std::size_t lane = busy.size();
-    while (!stop_) {
-      finishEnded();
-      lane = static_cast<std::size_t>(std::find(busy.begin(), busy.end(), nullptr) - busy.begin());
-      if (lane < busy.size() || stop_) break;
-      host_.WorkerPump().RunOnce();
-    }
-    if (stop_) {
-      list_.rows[row].nameImage = kImageRest;
-      host_.RowChanged(row);
-      break;
+  const auto start = [&](int row, std::size_t lane, bool alone) {
+    if (alone) {
+      // What one lane would have: the memory of all, and none of the
+      // blocks the idle lanes keep for their next file.
+      StoreSettings settings = lanes_[lane]->store.Settings();
+      laneSettings = settings;
+      settings.memoryBudget = 0;
+      for (ConversionLane* other : lanes_) {
+        settings.memoryBudget += other->store.Settings().memoryBudget;
+        if (other != lanes_[lane]) other->store.ReleaseMemory();
+      }
+      lanes_[lane]->store.SetSettings(std::move(settings));
     }
     const FileRow& cells = list_.rows[row];
     host_.RowOnLane(row, static_cast<int>(lane));
     auto pending = std::make_unique<Pending>();
     Pending* p = pending.get();
+    p->exclusive = alone;
     ConversionLane* batchLane = lanes_[lane];
     p->thread = std::thread([this, p, batchLane, row, input = RowInputPath(list_, cells),
                              output = RowOutputPath(list_, cells)] {
@@ -251,10 +253,88 @@ void BatchRun::RunParallel() {
       host_.WorkerPump().Wake();
     });
     busy[lane] = std::move(pending);
+  };
+
+  // Finishes every lane that has ended, in list order. A shortage is final
+  // only for a row that had the run to itself, as with one lane.
+  const auto finishEnded = [&] {
+    std::vector<std::size_t> ended;
+    for (std::size_t k = 0; k < busy.size(); ++k) {
+      if (busy[k] && busy[k]->done.load(std::memory_order_acquire)) ended.push_back(k);
+    }
+    std::sort(ended.begin(), ended.end(),
+              [&](std::size_t a, std::size_t b) { return busy[a]->outcome.row < busy[b]->outcome.row; });
+    for (std::size_t k : ended) {
+      Pending& p = *busy[k];
+      p.thread.join();
+      ++filesDone;
+      if (p.exclusive) {
+        lanes_[k]->store.SetSettings(*laneSettings);
+        laneSettings.reset();
+      }
+      if (p.outcome.shortOfRoom && !p.exclusive && !AbortSeen()) {
+        shortRows.emplace_back(p.outcome.row, filesDone);
+      } else if (p.outcome.shortOfRoom && !p.exclusive) {
+        FinishRow(AbortedOutcome(p.outcome.row));
+      } else {
+        FinishRow(p.outcome);
+      }
+      busy[k].reset();
+    }
+  };
+
+  const std::vector<int> order = LargestInputFirst();
+  std::size_t next = 0;
+  int prepared = -1;  // a row ready for the next free lane
+  for (;;) {
+    finishEnded();
+    if (stop_) break;
+    const std::size_t lane = freeLane();
+    if (!shortRows.empty()) {
+      // Nothing new starts while rows wait for room. One is tried again
+      // once another lane's file is done, and alone once every lane is.
+      const auto [row, doneBefore] = shortRows.front();
+      if (!anyBusy()) {
+        shortRows.pop_front();
+        start(row, 0, true);
+      } else if (lane < busy.size() && filesDone > doneBefore && !exclusive()) {
+        shortRows.pop_front();
+        start(row, lane, false);
+      } else {
+        host_.WorkerPump().RunOnce();
+      }
+      continue;
+    }
+    if (prepared < 0) {
+      if (next < order.size()) {
+        const int row = order[next++];
+        if (PrepareRow(row)) prepared = row;
+      } else if (anyBusy()) {
+        host_.WorkerPump().RunOnce();
+      } else {
+        break;
+      }
+      continue;
+    }
+    if (lane == busy.size() || exclusive()) {
+      host_.WorkerPump().RunOnce();
+      continue;
+    }
+    start(prepared, lane, false);
+    prepared = -1;
+  }
+  if (prepared >= 0) {
+    list_.rows[prepared].nameImage = kImageRest;
+    host_.RowChanged(prepared);
   }
   while (anyBusy()) {
     finishEnded();
     if (anyBusy()) host_.WorkerPump().RunOnce();
+  }
+  // Stopped while they waited: they were under way.
+  for (const auto& [row, doneBefore] : shortRows) {
+    (void)doneBefore;
+    FinishRow(AbortedOutcome(row));
   }
 }
 

@@ -13,7 +13,11 @@
 // largest input first (a long file started last would leave the other
 // lanes idle at the end) and finished on the calling thread as they end;
 // cells and output bytes are those of one lane, and the overall progress
-// counts the rows settled.
+// counts the rows settled. A row whose store runs short of temporary space
+// or memory while other lanes hold theirs is tried again once another
+// lane's file is done, nothing new starting meanwhile; its failure is final
+// only when it had the run to itself, with all the lanes' memory, as one
+// lane would have.
 
 #include <atomic>
 #include <filesystem>

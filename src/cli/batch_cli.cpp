@@ -7,8 +7,12 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "batch/batch_run.h"
 #include "cli/cli_options.h"
@@ -49,6 +53,22 @@ LaneHooks LoudnessHooks(std::vector<LoudnessCells>& cells) {
   return hooks;
 }
 
+// For tests, which must stop a run at a known point however fast the
+// machine is: with TARVEL_TEST_HOLD naming a folder, each row, once read,
+// makes a file named after its row number there and waits on its lane
+// until that file is gone.
+constexpr const char* kTestHoldVariable = "TARVEL_TEST_HOLD";
+
+LaneHooks HoldAfterRead(LaneHooks hooks, const fs::path& folder) {
+  hooks.afterRead = [then = std::move(hooks.afterRead), folder](int row, SampleStore& store) {
+    const fs::path held = folder / std::to_string(row);
+    std::ofstream{held};
+    while (fs::exists(held)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (then) then(row, store);
+  };
+  return hooks;
+}
+
 BatchOptions MakeBatchOptions(const CliOptions& options, std::vector<LoudnessCells>& loudness) {
   BatchOptions batch;
   batch.overwrite = options.overwrite;
@@ -58,6 +78,9 @@ BatchOptions MakeBatchOptions(const CliOptions& options, std::vector<LoudnessCel
   batch.conversion.autoRecover = options.repair;
   batch.conversion.tone = options.tone;
   if (options.loudness) batch.hooks = LoudnessHooks(loudness);
+  if (const char* hold = std::getenv(kTestHoldVariable); hold != nullptr && *hold != '\0') {
+    batch.hooks = HoldAfterRead(std::move(batch.hooks), hold);
+  }
   return batch;
 }
 
@@ -123,6 +146,7 @@ std::string SummaryLine(const Texts& texts, const RunEnd& end, const CliOptions&
   const RunCounts& c = end.counts;
   const auto format = [](const char* text, auto&&... args) { return fmt::format(fmt::runtime(text), args...); };
   std::string line = format(texts.summary, c.rows, c.ok, c.skipped, c.failed);
+  if (c.aborted > 0) line += format(texts.abortedRows, c.aborted);
   if (c.untouched > 0) line += format(texts.notConverted, c.untouched);
   if (c.unread > 0) line += c.unread == 1 ? std::string(texts.unreadOne) : format(texts.unreadMany, c.unread);
   if (c.refused > 0) line += c.refused == 1 ? std::string(texts.refusedOne) : format(texts.refusedMany, c.refused);
@@ -160,8 +184,10 @@ int ConvertList(const CliOptions& options, FileList& list, const RunPlace& place
   PartFileRegistry partFiles;
   Lanes lanes;
   const std::uint64_t memoryLimit = options.memoryLimit.value_or(DefaultMemoryBudget());
-  if (fs::path failed; !lanes.Make(place.tempBase, options.jobs, memoryLimit / options.jobs, partFiles, failed)) {
-    std::cerr << fmt::format(fmt::runtime(texts.tempCreateFailed), TerminalText(failed.string())) << '\n';
+  if (!lanes.Make(place.tempBase, options.jobs, memoryLimit, partFiles)) {
+    std::cerr << fmt::format(fmt::runtime(texts.tempCreateFailed), TerminalText(place.tempBase.string()),
+                             std::strerror(errno))
+              << '\n';
     return kExitUsage;
   }
   InterruptWatch watch(lanes.Files(), lanes.Folders(), partFiles, texts.stoppedAtOnce);
@@ -196,7 +222,7 @@ int ConvertList(const CliOptions& options, FileList& list, const RunPlace& place
   if (!host.OutputClosed()) tableOut << SummaryLine(texts, end, options, list.outputFolder) << '\n' << std::flush;
 
   const RunCounts& c = end.counts;
-  const bool anyFault = c.failed > 0 || c.untouched > 0 || c.unread > 0 || c.refused > 0;
+  const bool anyFault = c.failed > 0 || c.aborted > 0 || c.untouched > 0 || c.unread > 0 || c.refused > 0;
   int status = anyFault || end.aborted || host.OutputClosed() ? kExitFailed : kExitOk;
   if (!options.report.empty()) {
     const ReportSettings settings = MakeReportSettings(options, list, numbers, memoryLimit, place.tempBase);
@@ -221,6 +247,10 @@ int RunBatchCli(int argc, char** argv) {
   FileList list;
   if (const auto code = CheckFolders(options, list, std::cerr)) return *code;
   if (const auto code = CheckWritablePaths(options, place.tempBase, std::cerr)) return *code;
+  // Numbers the run refuses (with its own message) leave no folder behind.
+  if (NumericSettings numbers{options.target, options.limit}; CheckNumericSettings(numbers).Ok()) {
+    if (const auto code = MakeOutputFolder(options, list, std::cerr)) return *code;
+  }
   if (const auto code = BuildList(options, list, place.problems, std::cerr)) return *code;
   return ConvertList(options, list, place);
 }

@@ -59,6 +59,7 @@ struct Texts {
 
   // The summary line: files, OK, skipped, failed; then the optional parts.
   const char* summary;
+  const char* abortedRows;
   const char* notConverted;
   const char* unreadOne;
   const char* unreadMany;
@@ -83,18 +84,21 @@ struct Texts {
   const char* askSuffix;
   const char* notRead;        // {} path, {} reason
   const char* inputNotFound;  // {} folder
+  const char* outputNotFolder;     // {} folder
+  const char* outputCannotBeMade;  // {} folder, {} reason
   const char* nestedFolders;
   const char* reportProblem;  // {} path, {} reason
   const char* reportNoFolder;
   const char* reportFolderNotWritable;
   const char* reportIsFolder;
   const char* reportNotWritable;
+  const char* reportNotAFile;
   const char* reportName;
   const char* reportWriteFailed;  // {} path
   const char* tempNoFolder;       // {} "--temp-dir" or the temp folder's name, {} path
   const char* tempNotWritable;
   const char* systemTemp;
-  const char* tempCreateFailed;  // {} folder
+  const char* tempCreateFailed;  // {} base folder, {} reason
   const char* badMemoryLimit;    // {} option or variable, {} value
   const char* badJobs;           // {} value
   const char* badShard;          // {} value

@@ -1,21 +1,19 @@
 #include "cli/lanes.h"
 
-#include <string>
-
 namespace tarvel::cli {
 namespace fs = std::filesystem;
 
-bool Lanes::Make(const fs::path& base, int jobs, std::uint64_t budget, PartFileRegistry& partFiles,
-                 fs::path& failed) {
+bool Lanes::Make(const fs::path& base, int jobs, std::uint64_t memoryLimit, PartFileRegistry& partFiles) {
   // The run keeps `jobs` cores busy: when fewer files than that are left,
   // the idle lanes' cores help the files still converting.
   cores_ = std::make_shared<CoreBudget>(jobs);
+  const std::uint64_t share = memoryLimit / static_cast<std::uint64_t>(jobs);
   for (int k = 0; k < jobs; ++k) {
-    auto folder = TempFolder::Make(base, kTempFolderPrefix, std::to_string(k));
-    if (!folder) {
-      failed = TempFolder::PathFor(base, kTempFolderPrefix, std::to_string(k));
-      return false;
-    }
+    // A name nobody can foresee: another user of a shared temp folder
+    // cannot take it first.
+    auto folder = TempFolder::MakeUnique(base, kTempFolderPrefix);
+    if (!folder) return false;
+    const std::uint64_t budget = k == 0 ? memoryLimit - share * static_cast<std::uint64_t>(jobs - 1) : share;
     owned_.push_back(std::make_unique<ConversionLane>(StoreSettings{folder->Path(), budget}, cores_));
     owned_.back()->partFiles = &partFiles;
     folders_.push_back(std::move(*folder));

@@ -1,7 +1,7 @@
 #pragma once
 // The lanes of a tarvel-batch run, each with its temporary folder
-// "tarvel-batch-<pid>-<k>" in the temp base (see wav/temp_folder.h), all
-// sharing the run's cores.
+// "tarvel-batch-<pid>-<random>" in the temp base (see wav/temp_folder.h),
+// all sharing the run's cores and memory.
 
 #include <cstdint>
 #include <filesystem>
@@ -21,11 +21,10 @@ class Lanes {
   Lanes(const Lanes&) = delete;
   Lanes& operator=(const Lanes&) = delete;
 
-  // `jobs` lanes sharing `budget`, their folders in `base`, their part
-  // files listed in `partFiles`. False, with the folder in `failed`, when
+  // `jobs` lanes sharing `memoryLimit` (their budgets add up to it), their
+  // folders in `base`, their part files listed in `partFiles`. False when
   // a folder cannot be made.
-  bool Make(const std::filesystem::path& base, int jobs, std::uint64_t budget, PartFileRegistry& partFiles,
-            std::filesystem::path& failed);
+  bool Make(const std::filesystem::path& base, int jobs, std::uint64_t memoryLimit, PartFileRegistry& partFiles);
 
   std::vector<ConversionLane*> Raw() const;
   std::vector<std::filesystem::path> Folders() const;

@@ -23,6 +23,7 @@ ProgressMeter::ProgressMeter(std::vector<std::uint64_t> rowBytes, Clock::time_po
 }
 
 void ProgressMeter::RowOnLane(int row, int lane) {
+  std::replace(laneRows_.begin(), laneRows_.end(), row, -1);  // a row tried again on another lane
   if (lane >= static_cast<int>(laneRows_.size())) laneRows_.resize(static_cast<std::size_t>(lane) + 1, -1);
   laneRows_[lane] = row;
 }

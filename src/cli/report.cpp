@@ -114,14 +114,16 @@ Json SummaryObject(const FileList& list, const RunEnd& end) {
   const RunCounts& c = end.counts;
   return Json{{"files", c.rows},          {"ok", c.ok},
               {"skipped", c.skipped},     {"failed", c.failed},
-              {"not_converted", c.untouched}, {"statuses", statuses},
+              {"aborted_rows", c.aborted}, {"not_converted", c.untouched},
+              {"statuses", statuses},
               {"unread_paths", c.unread}, {"refused_paths", c.refused},
               {"aborted", end.aborted},   {"wall_time_s", std::round(end.wallSeconds * 1000.0) / 1000.0}};
 }
 
-// A spreadsheet takes a cell that begins with one of these for a formula.
+// A spreadsheet takes a cell that begins with one of these for a formula
+// (a tab or a carriage return first hides one that follows).
 std::string GuardFormula(const std::string& name) {
-  if (name.empty() || std::string_view("=+-@").find(name.front()) == std::string_view::npos) return name;
+  if (name.empty() || std::string_view("=+-@\t\r").find(name.front()) == std::string_view::npos) return name;
   return "'" + name;
 }
 
@@ -146,6 +148,7 @@ RunCounts CountResults(const FileList& list) {
       case StatusGroup::Skipped: ++counts.skipped; break;
       case StatusGroup::NotConverted: ++counts.untouched; break;
       case StatusGroup::Failed: ++counts.failed; break;
+      case StatusGroup::Aborted: ++counts.aborted; break;
     }
   }
   return counts;

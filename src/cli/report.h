@@ -5,8 +5,8 @@
 // bytes that are not UTF-8 as "\xff"), its status word (result_status.h),
 // and the numbers as JSON numbers (null when absent). CSV: the column keys
 // and "status", a header line, one line per row, UTF-8; names that begin
-// with "=", "+", "-" or "@" get a leading "'", so that a spreadsheet takes
-// no formula from them.
+// with "=", "+", "-", "@", a tab or a carriage return get a leading "'", so
+// that a spreadsheet takes no formula from them.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +35,7 @@ struct ReportSettings {
 
 struct RunCounts {
   int rows = 0, ok = 0, skipped = 0, failed = 0, untouched = 0;
+  int aborted = 0;  // under way when the run was stopped
   int unread = 0;   // folders and entries the scan could not read (not rows)
   int refused = 0;  // --files-from lines that were refused (not rows)
 };

@@ -76,6 +76,7 @@ StatusGroup GroupOf(ResultStatus status) {
   switch (status) {
     case kStatusOk: return StatusGroup::Ok;
     case kStatusSkippedExists: return StatusGroup::Skipped;
+    case kStatusAborted: return StatusGroup::Aborted;
     case kStatusNotConverted: return StatusGroup::NotConverted;
     default: return StatusGroup::Failed;
   }

@@ -49,7 +49,7 @@ enum ResultStatus : int {
   kStatusCount
 };
 
-enum class StatusGroup { Ok, Skipped, Failed, NotConverted };
+enum class StatusGroup { Ok, Skipped, Failed, Aborted, NotConverted };
 
 struct StatusEntry {
   ResultStatus status;

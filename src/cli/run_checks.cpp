@@ -5,11 +5,17 @@
 
 #include <fmt/format.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 
 #include "cli/terminal_text.h"
 #include "filelist/folder_relation.h"
+#include "wav/temp_folder.h"
 
 namespace tarvel::cli {
 namespace {
@@ -19,14 +25,27 @@ bool MayWrite(const fs::path& path, int mode = W_OK) {
   return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
 }
 
+// True when a new file can be made in `folder`: the access bits do not say
+// so for every file system (/proc, a read-only mount), and root passes them.
+bool TakesNewFiles(const fs::path& folder) {
+  std::string probe = (folder / ".tarvel-probe-XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
 // Why `report` cannot be made, or nothing.
 const char* ReportProblem(const fs::path& report, const Texts& texts) {
   const fs::path folder = ReportFolder(report);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return texts.reportNoFolder;
-  if (!MayWrite(folder, W_OK | X_OK)) return texts.reportFolderNotWritable;
+  if (!MayWrite(folder, W_OK | X_OK) || !TakesNewFiles(folder)) return texts.reportFolderNotWritable;
   const fs::file_status status = fs::status(report, ec);
   if (fs::is_directory(status)) return texts.reportIsFolder;
+  // The report is renamed into place: over a device or a pipe it would replace it.
+  if (fs::exists(status) && !fs::is_regular_file(status)) return texts.reportNotAFile;
   if (fs::exists(status) && !MayWrite(report)) return texts.reportNotWritable;
   return nullptr;
 }
@@ -66,10 +85,34 @@ std::optional<int> CheckWritablePaths(const CliOptions& options, fs::path& tempB
     }
   }
   std::error_code ec;
-  tempBase = options.tempDir.empty() ? fs::temp_directory_path(ec) : options.tempDir;
-  const std::string named = options.tempDir.empty() ? texts.systemTemp : "--temp-dir";
-  if (ec || !fs::is_directory(tempBase, ec)) return Refuse(err, texts.tempNoFolder, named, TerminalText(tempBase.string()));
+  tempBase = options.tempDir.empty() ? SystemTempFolder() : options.tempDir;
+  const char* variable = std::getenv(kTempFolderVariable);
+  const std::string named = !options.tempDir.empty()                   ? "--temp-dir"
+                            : variable != nullptr && *variable != '\0' ? kTempFolderVariable
+                                                                       : texts.systemTemp;
+  if (!fs::is_directory(tempBase, ec)) return Refuse(err, texts.tempNoFolder, named, TerminalText(tempBase.string()));
   if (!MayWrite(tempBase, W_OK | X_OK)) return Refuse(err, texts.tempNotWritable, named, TerminalText(tempBase.string()));
+  return std::nullopt;
+}
+
+
+std::optional<int> MakeOutputFolder(const CliOptions& options, const FileList& list, std::ostream& err) {
+  const Texts& texts = TextsFor(options.language);
+  const std::string shown = TerminalText(options.output.string());
+  std::error_code ec;
+  const fs::file_status status = fs::status(list.outputFolder, ec);
+  if (fs::exists(status) && !fs::is_directory(status)) return Refuse(err, texts.outputNotFolder, shown);
+  if (fs::exists(status)) return std::nullopt;
+  if (options.dryRun) {
+    // Nothing is made: the nearest folder that exists must be one.
+    fs::path existing = list.outputFolder.parent_path();
+    while (!fs::exists(existing, ec) && existing.has_relative_path()) existing = existing.parent_path();
+    if (!fs::is_directory(existing, ec)) return Refuse(err, texts.outputCannotBeMade, shown, std::strerror(ENOTDIR));
+    return std::nullopt;
+  }
+  if (!fs::create_directories(list.outputFolder, ec) && !fs::is_directory(list.outputFolder, ec)) {
+    return Refuse(err, texts.outputCannotBeMade, shown, ec.message());
+  }
   return std::nullopt;
 }
 

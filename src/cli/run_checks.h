@@ -25,4 +25,9 @@ std::optional<int> CheckFolders(const CliOptions& options, FileList& list, std::
 // the system's) exists and may be written; it is put in `tempBase`.
 std::optional<int> CheckWritablePaths(const CliOptions& options, std::filesystem::path& tempBase, std::ostream& err);
 
+// The output folder is a folder: one that exists, or (unless a dry run)
+// one made now, as the run would make it for its first row. A file, or a
+// path where no folder can be made, is refused before any work.
+std::optional<int> MakeOutputFolder(const CliOptions& options, const FileList& list, std::ostream& err);
+
 }  // namespace tarvel::cli

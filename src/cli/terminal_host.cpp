@@ -43,9 +43,9 @@ void TerminalHost::Tick() {
 
 void TerminalHost::CheckInterrupt() {
   if (stopped_ || interrupted_.load() == 0) return;
+  Stop();  // before the message: who reads it may count on the abort
   ClearProgress();
   err_ << texts_.interrupted << '\n';
-  Stop();
 }
 
 void TerminalHost::Stop() {
@@ -103,7 +103,7 @@ void TerminalHost::RowChanged(int row) {
     if (!outputClosed_ && rows_ != nullptr) Printed(rows_->Row(nextToPrint_));
     ++nextToPrint_;
   }
-  DrawProgress();
+  DrawProgress(true);  // the count has moved: shown at once, however soon
 }
 
 void TerminalHost::PrintRemainingRows() {
@@ -119,10 +119,10 @@ void TerminalHost::Printed(bool ok) {
   if (!stopped_) Stop();
 }
 
-void TerminalHost::DrawProgress() {
+void TerminalHost::DrawProgress(bool always) {
   if (!settings_.showProgress || meter_ == nullptr || list_ == nullptr) return;
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastDraw_ < kDrawInterval) return;
+  if (!always && now - lastDraw_ < kDrawInterval) return;
   lastDraw_ = now;
   std::string line = meter_->Line(
       texts_, [this](int lane) { return lanes_[lane]->state.progressPercent.load(); }, now);

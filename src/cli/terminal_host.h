@@ -3,7 +3,7 @@
 // language, the question is asked on a terminal (or answered by --yes),
 // rows are printed as they finish, in list order (a row once it and every
 // row before it are done), a progress line is redrawn on stderr about ten
-// times a second, and Ctrl-C becomes an abort.
+// times a second and whenever a row is done, and Ctrl-C becomes an abort.
 
 #include <atomic>
 #include <chrono>
@@ -57,7 +57,8 @@ class TerminalHost final : public BatchHost {
   void CheckInterrupt();
   void Stop();
   void Printed(bool ok);
-  void DrawProgress();
+  // At most ten times a second, unless `always`.
+  void DrawProgress(bool always = false);
 
   Settings settings_;
   const Texts& texts_;

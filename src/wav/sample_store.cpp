@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -131,7 +132,17 @@ void DropPages(std::uint8_t* begin, std::uint8_t* end) {
 
 }  // namespace
 
+void SampleStore::FailedWith(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: lastFailure_ = StoreFailure::NoSpace; break;
+    case ENOMEM: lastFailure_ = StoreFailure::NoMemory; break;
+    default: lastFailure_ = StoreFailure::Other; break;
+  }
+}
+
 int SampleStore::AllocateStore(JobState& state) {
+  ClearFailure();
   ReleaseStore();
   InvalidateWindows();
   mode_ = StoreMode::InMemory;
@@ -173,6 +184,7 @@ int SampleStore::AllocateStore(JobState& state) {
       failed = step.resizeFailed;
     }
     if (failed != nullptr) {
+      FailedWith(errno);
       state.status.Set(failed);
       ReleaseStore();
       return kFailed;
@@ -197,6 +209,7 @@ int SampleStore::MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scra
                         : scratchEnvelope ? kScratchEnvelopeMapFailed
                                           : kWorkingCopyMapFailed;
   if (frame < 0 || static_cast<std::uint64_t>(frame) > frameCount) {
+    lastFailure_ = StoreFailure::Other;
     state.status.Set(failure);
     return kFailed;
   }
@@ -217,18 +230,22 @@ int SampleStore::MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scra
 
   viewsMapped_ += static_cast<std::uint64_t>(frameEnvelope) + scratchEnvelope + workingCopy + rawFrames;
   if (frameEnvelope && !a.frameEnvelope.Remap(envelopeOffset, envelopeLength)) {
+    FailedWith(errno);
     state.status.Set(kFrameEnvelopeMapFailed);
     return kFailed;
   }
   if (scratchEnvelope && !a.scratchEnvelope.Remap(envelopeOffset, envelopeLength)) {
+    FailedWith(errno);
     state.status.Set(kScratchEnvelopeMapFailed);
     return kFailed;
   }
   if (workingCopy && !a.workingCopy.Remap(workingOffset, workingLength)) {
+    FailedWith(errno);
     state.status.Set(kWorkingCopyMapFailed);
     return kFailed;
   }
   if (rawFrames && !a.raw.Remap(rawOffset, rawLength)) {
+    FailedWith(errno);
     state.status.Set(kRawFramesMapFailed);
     return kFailed;
   }
@@ -348,12 +365,18 @@ std::uint8_t* SampleStore::RawBytes() {
 }
 
 std::uint8_t* SampleStore::MapRawPiece(std::uint64_t offset, std::uint64_t length) {
-  if (mode_ != StoreMode::FileBacked || length == 0) return nullptr;
+  if (mode_ != StoreMode::FileBacked || length == 0) {
+    lastFailure_ = StoreFailure::Other;
+    return nullptr;
+  }
   Area& raw = areas_->raw;
   raw.UnmapView();
   ++viewsMapped_;
   raw.view = raw.file.MapView(offset, length, true);
-  if (raw.view == nullptr) return nullptr;
+  if (raw.view == nullptr) {
+    FailedWith(errno);
+    return nullptr;
+  }
   raw.viewLength = length;
   return raw.view;
 }

@@ -34,6 +34,11 @@ namespace tarvel {
 
 enum class StoreMode { InMemory, FileBacked };
 
+// Why the store's last failing call failed, as far as a caller can act on
+// it: a lack of temporary space or of memory may pass once another store
+// gives its share back; anything else will not.
+enum class StoreFailure { None, NoSpace, NoMemory, Other };
+
 // Names of the four temporary files, in the folder given by StoreSettings.
 inline constexpr const char* kTempRawFrames = "tmporg.tmp";
 inline constexpr const char* kTempFrameEnvelope = "tmpgw.tmp";
@@ -114,6 +119,11 @@ class SampleStore {
   // views (and forget the covered range, so no stale view is trusted).
   void UnmapWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope, bool rawFrames);
 
+  // Set by every call above that fails; AllocateStore and ClearFailure
+  // forget it.
+  StoreFailure LastFailure() const { return lastFailure_; }
+  void ClearFailure() { lastFailure_ = StoreFailure::None; }
+
   StoreMode Mode() const { return mode_; }
   bool IsAllocated() const;
   const StoreSettings& Settings() const { return settings_; }
@@ -154,6 +164,8 @@ class SampleStore {
  private:
   struct Areas;
   std::uint64_t RawTailOffset() const;
+  // Records why a system call failed, from its errno.
+  void FailedWith(int error);
 
   StoreSettings settings_;
   StoreMode mode_ = StoreMode::InMemory;
@@ -162,6 +174,7 @@ class SampleStore {
   std::int64_t coveredStart_ = -1;
   std::int64_t coveredEnd_ = -1;
   std::uint64_t viewsMapped_ = 0;
+  StoreFailure lastFailure_ = StoreFailure::None;
 };
 
 }  // namespace tarvel

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -43,6 +44,11 @@ void RemoveContents(const fs::path& folder, int lock) {
 }
 
 }  // namespace
+
+fs::path SystemTempFolder() {
+  const char* folder = std::getenv(kTempFolderVariable);
+  return folder != nullptr && *folder != '\0' ? fs::path(folder) : fs::path("/tmp");
+}
 
 fs::path TempFolder::PathFor(const fs::path& base, std::string_view prefix, std::string_view tag) {
   return base / (std::string(prefix) + std::to_string(::getpid()) + "-" + std::string(tag));

@@ -14,6 +14,11 @@
 namespace tarvel {
 
 inline constexpr const char* kTempFolderLock = "tarvel.lock";
+inline constexpr const char* kTempFolderVariable = "TMPDIR";
+
+// The system's folder for temporary files: TMPDIR, or /tmp when it is
+// unset or empty. Whether it exists is the caller's question.
+std::filesystem::path SystemTempFolder();
 
 class TempFolder {
  public:

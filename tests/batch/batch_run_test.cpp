@@ -48,6 +48,7 @@ class RecordingHost final : public BatchHost {
   std::vector<std::pair<fs::path, fs::path>> refused;
   std::vector<int> enteredRows;
   FileList* blinking = nullptr;  // the window's timer puts a converting image on the entered row
+  std::function<void(int row)> onLane;  // as the row goes to its lane
 
   Pump& WorkerPump() override { return pump; }
   void RowEntered(int row) override {
@@ -65,6 +66,9 @@ class RecordingHost final : public BatchHost {
     startedRows.push_back(row);
   }
   void OverallProgress(int percent) override { lastPercent = percent; }
+  void RowOnLane(int row, int) override {
+    if (onLane) onLane(row);
+  }
   bool IsPlaying(const fs::path& output) override { return output == playing; }
   void OutputRefused(const fs::path& output, const fs::path& realFolder) override {
     refused.emplace_back(output, realFolder);
@@ -398,9 +402,10 @@ TEST(BatchRun, EveryEnteredRowRestsAfterwards) {
 TEST(BatchRun, AbortStopsTheCurrentRowAndANewRunTakesItAgain) {
   Fixture f({"1.wav", "2.wav", "3.wav", "4.wav", "5.wav"});
   RecordingHost host;
-  // As if Abort were pressed while the third file is being worked on.
-  host.pump.onRound = [&] {
-    if (host.currentRow == 2) f.lanes[0]->state.AbortAndWait();
+  // As if Abort were pressed as the third file is taken up: its read
+  // completes, its conversion stops at once.
+  host.onLane = [&](int row) {
+    if (row == 2) f.lanes[0]->state.AbortAndWait();
   };
   EXPECT_EQ(f.Run(host), BatchOutcome::Aborted);
   EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK", kAbortedText, "", ""}));
@@ -410,7 +415,7 @@ TEST(BatchRun, AbortStopsTheCurrentRowAndANewRunTakesItAgain) {
   for (const FileRow& row : f.list.rows) EXPECT_EQ(row.nameImage, kImageRest);
   for (const auto& entry : fs::directory_iterator(f.dir / "tmp0")) ADD_FAILURE() << entry.path();
 
-  host.pump.onRound = nullptr;
+  host.onLane = nullptr;
   EXPECT_EQ(f.Run(host), BatchOutcome::Completed);
   EXPECT_EQ(f.Results(), (std::vector<std::string>{kSkipSameNameText, kSkipSameNameText, "OK", "OK", "OK"}));
 }

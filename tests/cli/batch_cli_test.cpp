@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +74,8 @@ TEST_F(BatchCli, ConvertsPrintsTheTableAndWritesReports) {
 TEST_F(BatchCli, RejectsBadUsageAndSettings) {
   MakeFolder();
   fs::create_directories(dir / "folder.csv");
+  std::ofstream(dir / "a-file") << "x";
+  ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -109,6 +112,15 @@ TEST_F(BatchCli, RejectsBadUsageAndSettings) {
       {{in.string(), out.string(), "--memory-limit", "1e9"}, "--memory-limit: expected a number of bytes"},
       {{in.string(), out.string(), "--memory-limit", "99999999999999999999999"}, "--memory-limit"},
       {{in.string(), out.string(), "--memory-limit", "2000000000000000"}, "--memory-limit"},
+      // Caught before the work, not as a failed row after each file.
+      {{in.string(), (dir / "a-file").string()}, "output folder " + (dir / "a-file").string() + ": it is a file"},
+      {{in.string(), (dir / "a-file" / "out").string()}, "output folder " + (dir / "a-file" / "out").string() +
+                                                             ": cannot be made"},
+      {{in.string(), (dir / "a-file" / "out").string(), "-n"}, ": cannot be made"},
+      {{in.string(), "/proc/tarvel-out"}, "output folder /proc/tarvel-out: cannot be made"},
+      {{in.string(), out.string(), "--report", "/proc/r.json"},
+       "--report /proc/r.json: cannot be written, its folder is not writable"},
+      {{in.string(), out.string(), "--report", (dir / "pipe.json").string()}, "it is not a regular file"},
   };
   if (::geteuid() != 0) {  // permissions do not bind root
     const fs::path locked = dir / "locked";
@@ -122,7 +134,18 @@ TEST_F(BatchCli, RejectsBadUsageAndSettings) {
     const Result run = Batch(c.args);
     EXPECT_EQ(run.status, 2) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << c.message;
   }
+  EXPECT_FALSE(fs::exists(out));
+  // An empty TMPDIR means /tmp; a TMPDIR that is no folder is named.
+  launch.env = {"TMPDIR="};
+  const Result emptyTemp = Batch({in.string(), out.string(), "-n", "-q"});
+  EXPECT_EQ(emptyTemp.status, 1) << emptyTemp.err;  // the 8-bit file fails
+  EXPECT_EQ(emptyTemp.err, "");
+  launch.env = {"TMPDIR=" + (dir / "missing").string()};
+  const Result missingTemp = Batch({in.string(), out.string()});
+  EXPECT_EQ(missingTemp.status, 2);
+  EXPECT_EQ(missingTemp.err, "TMPDIR " + (dir / "missing").string() + ": no such folder\n");
   // The environment's limit is checked as the option is, where it is used.
   for (const char* bad : {"abc", "-1", "8GB"}) {
     launch.env = {std::string("TARVEL_MEMORY_LIMIT=") + bad};
@@ -196,40 +219,55 @@ TEST_F(BatchCli, DryRunWritesNothingAndLoudnessAddsColumns) {
   EXPECT_GT(std::stod(rows[0]["output_lufs"].get<std::string>()), std::stod(rows[0]["input_lufs"].get<std::string>()));
 }
 
-// Ctrl-C, and SIGHUP as a closed terminal or an ended ssh session sends it.
+// Ctrl-C, and SIGHUP as a closed terminal or an ended ssh session sends
+// it, while the first row is done and the next two are under way: those
+// two end aborted, the later rows are untouched, the summary says so.
 TEST_F(BatchCli, InterruptAbortsCleansUpAndKeepsLaterRowsUntouched) {
   for (int k = 0; k < 6; ++k) WriteWav(in / ("f" + std::to_string(k) + ".wav"), Tone(k, 20.0));
   const fs::path temp = dir / "temp";
   fs::create_directories(temp);
   for (const int signal : {SIGINT, SIGHUP}) {
     fs::remove_all(out);
-    const Result run = Batch({in.string(), out.string(), "--jobs", "1", "--temp-dir", temp.string(),
+    Holds holds(dir / "holds");
+    launch.env = {holds.Env()};
+    FolderWatch messages(dir.path());  // stderr.txt is written there
+    const Result run = Batch({in.string(), out.string(), "--jobs", "2", "--temp-dir", temp.string(),
                               "--memory-limit", "1000", "--report", (dir / "r.json").string()},
                              [&](pid_t pid) {
-                               // Wait until the second file is being worked on, then interrupt.
-                               const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                               while (!fs::exists(out / "f0.wav") && std::chrono::steady_clock::now() < deadline) {
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                               }
+                               // Equal sizes go in list order: f0 and f1 first, then f2 on f0's lane.
+                               ASSERT_TRUE(holds.WaitFor({0, 1}));
+                               holds.Release(0);
+                               ASSERT_TRUE(holds.WaitFor({2}));
                                ::kill(pid, signal);
+                               EXPECT_TRUE(messages.WaitUntil(
+                                   [&] { return ReadText(dir / "stderr.txt").find("Interrupted") != std::string::npos; }));
+                               holds.ReleaseAll();
                              });
     EXPECT_EQ(run.status, 1) << signal << run.err;
-    EXPECT_NE(run.out.find("(aborted)"), std::string::npos) << signal << run.out;
+    EXPECT_NE(run.out.find("6 files: 1 OK, 0 skipped, 0 failed, 2 aborted, 3 not converted (aborted)"),
+              std::string::npos)
+        << signal << run.out;
     EXPECT_TRUE(fs::is_empty(temp)) << signal << ": temporary files left";
-    const auto rows = ReadJson(dir / "r.json")["rows"];
+    const auto report = ReadJson(dir / "r.json");
+    const auto& rows = report["rows"];
     ASSERT_EQ(rows.size(), 6u);
-    int untouched = 0;
-    for (const auto& row : rows) {
-      const std::string result = row["result"];
-      const fs::path output = out / row["file"].get<std::string>();
-      if (result == "OK") {
-        EXPECT_EQ(fs::file_size(output), fs::file_size(in / row["file"].get<std::string>()) + 2);
+    const std::vector<std::string> statuses{"ok", "aborted", "aborted", "not_converted", "not_converted",
+                                            "not_converted"};
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      EXPECT_EQ(rows[k]["status"], statuses[k]) << signal << " f" << k;
+      const fs::path output = out / rows[k]["file"].get<std::string>();
+      if (k == 0) {
+        EXPECT_EQ(fs::file_size(output), fs::file_size(in / rows[k]["file"].get<std::string>()) + 2);
       } else {
         EXPECT_FALSE(fs::exists(output)) << output;
-        if (result.empty()) ++untouched;
       }
     }
-    EXPECT_GE(untouched, 3) << signal;
+    EXPECT_EQ(rows[1]["result"], "強制中断");
+    const auto& summary = report["summary"];
+    EXPECT_EQ(summary["failed"], 0) << signal;
+    EXPECT_EQ(summary["aborted_rows"], 2) << signal;
+    EXPECT_EQ(summary["not_converted"], 3) << signal;
+    EXPECT_EQ(summary["aborted"], true) << signal;
     for (const auto& entry : fs::directory_iterator(out)) {
       EXPECT_EQ(entry.path().extension(), ".wav") << "left behind: " << entry.path();
     }
@@ -263,33 +301,27 @@ class PartFileWatch {
   int fd_;
 };
 
-
-// The second signal comes while the output is being written: the part
-// file goes with the temporary files. (A write that ends before the
-// signals arrive proves nothing; then the run is tried again.)
+// A second signal does not wait for the row under way: the temporary
+// files go at once, and so would the part files being written (the
+// registry's own test shows those go).
 TEST_F(BatchCli, SecondInterruptQuitsAtOnceWithoutTemporaryOrPartFiles) {
-  WriteWav(in / "long.wav", Tone(0, 120.0));
+  WriteWav(in / "long.wav", Tone(0, 20.0));
   const fs::path temp = dir / "temp";
   fs::create_directories(temp);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    fs::remove_all(out);
-    fs::create_directories(out);
-    PartFileWatch watch(out);
-    const Result run = Batch({in.string(), out.string(), "--jobs", "1", "--temp-dir", temp.string(),
-                              "--memory-limit", "1000"},
-                             [&](pid_t pid) {
-                               EXPECT_TRUE(watch.Wait(std::chrono::seconds(60)));
-                               ::kill(pid, SIGINT);
-                               ::kill(pid, SIGTERM);
-                             });
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_TRUE(fs::is_empty(temp)) << "temporary files left";
-    if (fs::exists(out / "long.wav")) continue;
-    EXPECT_NE(run.err.find("stopped at once"), std::string::npos) << run.err;
-    EXPECT_TRUE(fs::is_empty(out)) << "left behind: " << ::testing::PrintToString(Names(out));
-    return;
-  }
-  ADD_FAILURE() << "the signals never came while the output was being written";
+  Holds holds(dir / "holds");
+  launch.env = {holds.Env()};
+  const Result run = Batch({in.string(), out.string(), "--jobs", "1", "--temp-dir", temp.string(),
+                            "--memory-limit", "1000"},
+                           [&](pid_t pid) {
+                             ASSERT_TRUE(holds.WaitFor({0}));  // read into temporary files, held
+                             ::kill(pid, SIGINT);
+                             ::kill(pid, SIGTERM);
+                           });
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("stopped at once"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_empty(temp)) << "temporary files left: " << ::testing::PrintToString(Names(temp));
+  EXPECT_FALSE(fs::exists(out / "long.wav"));
+  for (const auto& name : Names(out)) EXPECT_FALSE(name.ends_with(".tarvel-part")) << name;
 }
 
 // What a run killed with SIGKILL leaves (its temporary folder, a part
@@ -474,14 +506,16 @@ TEST_F(BatchCli, NamesAreEscapedOnTheTerminalAndGuardedInCsv) {
   WriteWav(in / "=sub" / "-2+3.wav", Tone(2, 3.5));
   WriteWav(in / "=sub" / "@sum.wav", Tone(3, 3.5));
   WriteWav(in / "=sub" / "+1.wav", Tone(4, 3.5));
+  WriteWav(in / "=sub" / "\tcmd.wav", Tone(5, 3.5));   // a tab or a carriage return first hides what follows
+  WriteWav(in / "=sub" / "\r=2.wav", Tone(6, 3.5));
   const Result run = Batch({in.string(), out.string(), "--wide", "--report", (dir / "r.json").string()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(run.out.find('\x07'), std::string::npos);
   EXPECT_NE(run.out.find("t\\x1b]0;owned\\x07\\x1b[2J\\t.wav"), std::string::npos) << run.out;
   const auto rows = ReadJson(dir / "r.json")["rows"];
-  ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(rows[4]["file"], title);
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[6]["file"], title);
 
   ASSERT_EQ(Batch({in.string(), (dir / "again").string(), "-q", "--report", (dir / "r.csv").string()}).status, 0);
   std::istringstream csv(ReadText(dir / "r.csv"));
@@ -496,8 +530,9 @@ TEST_F(BatchCli, NamesAreEscapedOnTheTerminalAndGuardedInCsv) {
     files.push_back(cells[9] + " " + cells[0]);
     for (int c : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11}) EXPECT_NE(cells[c].rfind('\'', 0), 0u) << line;
   }
-  EXPECT_EQ(files, (std::vector<std::string>{"'=sub/ '+1.wav", "'=sub/ '-2+3.wav", "'=sub/ '=HYPERLINK(1).wav",
-                                             "'=sub/ '@sum.wav", " " + title}));
+  EXPECT_EQ(files, (std::vector<std::string>{"'=sub/ '\tcmd.wav", "'=sub/ \"'\r=2.wav\"", "'=sub/ '+1.wav",
+                                             "'=sub/ '-2+3.wav", "'=sub/ '=HYPERLINK(1).wav", "'=sub/ '@sum.wav",
+                                             " " + title}));
 }
 
 TEST(DemoFolder, HelpShowsUsageAndUnknownOptionsAreRefused) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +120,47 @@ Result RunOnTerminal(const std::string& program, std::vector<std::string> args, 
   waitpid(pid, &status, 0);
   result.status = ExitStatus(status);
   return result;
+}
+
+FolderWatch::FolderWatch(const fs::path& folder) : fd_(::inotify_init1(IN_CLOEXEC)) {
+  ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE);
+}
+
+FolderWatch::~FolderWatch() { ::close(fd_); }
+
+bool FolderWatch::WaitUntil(const std::function<bool()>& done) {
+  alignas(inotify_event) char buffer[4096];
+  for (int quiet = 0; quiet < 300;) {  // five minutes without an event
+    if (done()) return true;
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, 1000) <= 0) {
+      ++quiet;
+      continue;
+    }
+    quiet = 0;
+    if (::read(fd_, buffer, sizeof buffer) < 0 && errno != EINTR) return done();
+  }
+  return false;
+}
+
+Holds::Holds(const fs::path& folder) : folder_(folder) {
+  fs::create_directories(folder);
+  watch_ = std::make_unique<FolderWatch>(folder);
+}
+
+std::string Holds::Env() const { return "TARVEL_TEST_HOLD=" + folder_.string(); }
+
+bool Holds::WaitFor(std::initializer_list<int> rows) {
+  return watch_->WaitUntil([&] {
+    return std::all_of(rows.begin(), rows.end(), [&](int row) { return fs::exists(folder_ / std::to_string(row)); });
+  });
+}
+
+void Holds::Release(int row) { fs::remove(folder_ / std::to_string(row)); }
+
+void Holds::ReleaseAll() {
+  watch_.reset();
+  fs::remove_all(folder_);
 }
 
 std::string ReadText(const fs::path& path) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -47,6 +49,41 @@ Result RunProgram(const std::string& program, std::vector<std::string> args, con
 // stderr all on it) and returns all it wrote there, in order.
 Result RunOnTerminal(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
                      int columns, const std::vector<std::string>& env = {});
+
+// Waits for what happens in a folder (names made, moved in or removed,
+// files written) through inotify: for events, never for a time. The limit
+// of WaitUntil is minutes, only to turn a hang into a failure.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const fs::path& folder);
+  ~FolderWatch();
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  // True once `done()` holds, checked at first and after each event.
+  bool WaitUntil(const std::function<bool()>& done);
+
+ private:
+  int fd_ = -1;
+};
+
+// A run held at known points (TARVEL_TEST_HOLD): each row, once read, makes
+// a file named after its row number in the hold folder and waits until it
+// is gone.
+class Holds {
+ public:
+  explicit Holds(const fs::path& folder);
+  // The variable that gives a run this hold folder.
+  std::string Env() const;
+  // Waits until every one of `rows` is held.
+  bool WaitFor(std::initializer_list<int> rows);
+  void Release(int row);
+  // Releases every held row, and no row is held from now on.
+  void ReleaseAll();
+
+ private:
+  fs::path folder_;
+  std::unique_ptr<FolderWatch> watch_;
+};
 
 std::string ReadText(const fs::path& path);
 nlohmann::ordered_json ReadJson(const fs::path& path);

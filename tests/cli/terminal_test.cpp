@@ -5,8 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 #include "cli/row_table.h"
 #include "cli_harness.h"
@@ -35,26 +34,28 @@ Screen Split(const std::string& output) {
   return screen;
 }
 
+// The line is redrawn whenever a row is done, so every count shows however
+// fast the machine runs.
 TEST_F(BatchCli, ProgressIsOneSteadyLineOnATerminalsStderrOnly) {
-  for (int k = 0; k < 4; ++k) WriteWav(in / ("f" + std::to_string(k) + ".wav"), Tone(k, 30.0));
+  for (int k = 0; k < 4; ++k) WriteWav(in / ("f" + std::to_string(k) + ".wav"), Tone(k, 5.0));
   const Result run = RunOnTerminal(TARVEL_BATCH_BINARY, {in.string(), out.string(), "-j", "1", "--no-tone"},
                                    dir.path(), 60);
   EXPECT_EQ(run.status, 0) << run.out;
   const Screen screen = Split(run.out);
-  ASSERT_GE(screen.progress.size(), 2u) << run.out;
+  std::vector<int> counts;  // files done, as each line counts them
   for (const std::string& line : screen.progress) {
+    ASSERT_EQ(line.rfind("[", 0), 0u) << line;
+    counts.push_back(std::stoi(line.substr(1)));
+    EXPECT_NE(line.find("/4] "), std::string::npos) << line;
     EXPECT_NE(line.find("% of audio, "), std::string::npos) << line;
     EXPECT_NE(line.find("x real time, ETA "), std::string::npos) << line;
     EXPECT_LE(cli::DisplayWidth(line), 59) << line;  // never wraps
   }
-  int done = 0;  // files done, as each line counts them: never fewer
-  for (const std::string& line : screen.progress) {
-    ASSERT_EQ(line.rfind("[", 0), 0u) << line;
-    const int now = std::stoi(line.substr(1));
-    EXPECT_GE(now, done) << line;
-    done = now;
+  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << run.out;  // never fewer
+  for (int done = 1; done <= 4; ++done) {
+    EXPECT_NE(std::find(counts.begin(), counts.end(), done), counts.end()) << done << " files done never shown";
   }
-  EXPECT_GE(done, 2);
+  EXPECT_EQ(screen.progress.back().rfind("[4/4] 100% of audio, ", 0), 0u) << screen.progress.back();
   ASSERT_EQ(screen.lines.size(), 6u) << run.out;  // header, four rows, summary: the progress is gone
   for (const std::string& line : screen.lines) EXPECT_EQ(line.find("% of audio"), std::string::npos) << line;
   for (int k = 0; k < 5; ++k) EXPECT_LE(cli::DisplayWidth(screen.lines[k]), 60) << screen.lines[k];
@@ -129,22 +130,27 @@ TEST_F(BatchCli, RowsComeAsTheyFinishInListOrder) {
   ASSERT_EQ(lines.size(), 6u) << parallel.out;
   for (int k = 0; k < 4; ++k) EXPECT_EQ(lines[k + 1].rfind(std::string(1, static_cast<char>('a' + k)) + ".wav", 0), 0u);
 
+  // Held once the second row is read, the run cannot end: the first row is
+  // in the pipe before it does.
   fs::remove_all(out);
-  WriteWav(in / "z.wav", Tone(2, 120.0));  // last, and long
+  Holds holds(dir / "holds");
+  launch.env = {holds.Env()};
   int pipe[2];
   ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
   launch.stdoutFd = pipe[1];
   const Child child = StartProgram(TARVEL_BATCH_BINARY, {in.string(), out.string(), "-j", "1"}, dir.path(), launch);
   ::close(pipe[1]);
+  ASSERT_TRUE(holds.WaitFor({0}));
+  holds.Release(0);
+  ASSERT_TRUE(holds.WaitFor({1}));
   EXPECT_EQ(ReadLine(pipe[0]).rfind("file", 0), 0u);
   EXPECT_EQ(ReadLine(pipe[0]).rfind("a.wav", 0), 0u);
-  int status = 0;
-  EXPECT_EQ(::waitpid(child.pid, &status, WNOHANG), 0) << "the first row came only at the end";
+  holds.ReleaseAll();
   std::string rest;
   for (std::string line; !(line = ReadLine(pipe[0])).empty();) rest += line + "\n";
   ::close(pipe[0]);
   EXPECT_EQ(FinishProgram(child).status, 0);
-  EXPECT_NE(rest.find("5 files: 5 OK"), std::string::npos) << rest;
+  EXPECT_NE(rest.find("4 files: 4 OK"), std::string::npos) << rest;
 }
 
 // `tarvel-batch in out | head -1`: the reader goes, the run stops as after

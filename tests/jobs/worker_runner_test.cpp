@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace tarvel {
@@ -43,18 +44,44 @@ TEST(WorkerRunner, FailingWorkerReturnsItsCodeAndMessage) {
   EXPECT_LE(pump.rounds, 3);
 }
 
+// A pump without a tick: it returns only when woken, and says when the
+// runner has come to wait in it.
+class BlockingPump final : public Pump {
+ public:
+  std::atomic<bool> entered{false};
+  void RunOnce() override {
+    entered = true;
+    inner_.RunOnce();
+  }
+  void Wake() override { inner_.Wake(); }
+
+ private:
+  WaitPump inner_;
+};
+
 TEST(WorkerRunner, WorkerEndWakesABlockingPumpAtOnce) {
   JobState state;
-  WaitPump pump;  // no tick: would block for ever without the wake
+  BlockingPump pump;
   std::atomic<bool> ran{false};
-  const auto start = std::chrono::steady_clock::now();
+  // Without the wake the runner would wait for ever: after a minute the
+  // guard wakes it, and the test fails instead of hanging.
+  std::promise<void> returned;
+  std::atomic<bool> stuck{false};
+  std::thread guard([&, done = returned.get_future()] {
+    if (done.wait_for(60s) == std::future_status::timeout) {
+      stuck = true;
+      pump.Wake();
+    }
+  });
   RunWorker(state.conversionRunning, state.conversionThread, pump, [&] {
-    std::this_thread::sleep_for(20ms);
+    while (!pump.entered) std::this_thread::yield();  // the runner waits before the worker ends
     ran = true;
     state.conversionRunning.store(false, std::memory_order_release);
   });
+  returned.set_value();
+  guard.join();
   EXPECT_TRUE(ran);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_FALSE(stuck) << "the worker's end did not wake the pump";
 }
 
 TEST(WorkerRunner, AbortFromInsideThePumpWaitsForTheWorker) {
@@ -80,8 +107,10 @@ TEST(WorkerRunner, AbortFromInsideThePumpWaitsForTheWorker) {
 TEST(WorkerSlot, WaitingOnAnEndedOrEmptySlotReturnsAtOnce) {
   WorkerSlot slot;
   slot.WaitForEnd();
-  slot.Hold(std::thread([] {}));
-  std::this_thread::sleep_for(5ms);
+  std::promise<void> ending;
+  std::future<void> ended = ending.get_future();
+  slot.Hold(std::thread([&ending] { ending.set_value_at_thread_exit(); }));
+  ended.wait();
   slot.WaitForEnd();
   slot.WaitForEnd();
   EXPECT_FALSE(slot.Holds());

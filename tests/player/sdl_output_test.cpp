@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -57,10 +61,10 @@ class SdlOutputTest : public ::testing::Test {
   TempDir dir;
   Ends ends;
 
-  void UseDriver(const char* driver, const char* delay = "0") {
+  void UseDriver(const char* driver) {
     ::setenv("SDL_AUDIODRIVER", driver, 1);
     ::setenv("SDL_DISKAUDIOFILE", (dir / "device.raw").c_str(), 1);
-    ::setenv("SDL_DISKAUDIODELAY", delay, 1);
+    ::setenv("SDL_DISKAUDIODELAY", "0", 1);
   }
   std::filesystem::path Write(const std::string& name, const WavSpec& spec, const std::vector<std::int16_t>& samples) {
     WriteFileBytes(dir / name, MakeWav(spec, samples));
@@ -74,6 +78,42 @@ class SdlOutputTest : public ::testing::Test {
     start -= start % frameBytes;
     return {bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end()};
   }
+};
+
+// The disk driver's file as a pipe the test reads: the sound thread cannot
+// run further ahead of the reader than the pipe holds (under half a second
+// of sound), so a play moves on as the test reads, however fast or busy
+// the machine. Made before the device is opened; closed before it is.
+class DevicePipe {
+ public:
+  explicit DevicePipe(const std::filesystem::path& path) {
+    ::signal(SIGPIPE, SIG_IGN);  // a write after Close fails instead
+    if (::mkfifo(path.c_str(), 0600) != 0) return;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // no writer yet
+    if (fd_ >= 0) ::fcntl(fd_, F_SETFL, 0);
+  }
+  ~DevicePipe() { Close(); }
+  DevicePipe(const DevicePipe&) = delete;
+  DevicePipe& operator=(const DevicePipe&) = delete;
+  bool Open() const { return fd_ >= 0; }
+  // Takes one piece of what the device wrote; false once it is closed.
+  bool ReadSome() {
+    char buffer[4096];
+    ssize_t got;
+    do {
+      got = ::read(fd_, buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    return got > 0;
+  }
+  // A sound thread blocked on the full pipe then fails its write, so the
+  // device can be closed.
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
 };
 
 // A ramp that is never silent, so the start of the play shows in the output.
@@ -172,22 +212,27 @@ TEST_F(SdlOutputTest, PositionMovesForwardWithinTheFile) {
   UseDriver("disk");
   const auto path = Write("long.wav", WavSpec{}, Ramp(44100 * 2 * 20));
   SdlOutput output([&] { ends.Post(); });
+  DevicePipe device(dir / "device.raw");
+  ASSERT_TRUE(device.Open());
   std::uint32_t length = 0;
   ASSERT_EQ(output.Open(path, std::nullopt, length), 0);
   ASSERT_EQ(output.Play(5000), 0);
-  std::vector<std::uint32_t> seen;
-  while (ends.Count() == 0) seen.push_back(output.PositionMs());
+  std::vector<std::uint32_t> seen{output.PositionMs()};
+  while (ends.Count() == 0 && device.ReadSome()) seen.push_back(output.PositionMs());
   seen.push_back(output.PositionMs());
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_GE(seen.front(), 5000u);
   EXPECT_EQ(seen.back(), length);
-  EXPECT_GT(std::set<std::uint32_t>(seen.begin(), seen.end()).size(), 2u);
+  // 15 s of sound through a pipe of under half a second: seen on its way.
+  EXPECT_GT(std::set<std::uint32_t>(seen.begin(), seen.end()).size(), 10u);
 }
 
 TEST_F(SdlOutputTest, StopPostsTheOneNotificationOfThePlay) {
-  UseDriver("disk", "40");  // about real time: the play is still going when stopped
+  UseDriver("disk");
   const auto path = Write("ten.wav", WavSpec{}, Ramp(44100 * 2 * 10));
   SdlOutput output([&] { ends.Post(); });
+  DevicePipe device(dir / "device.raw");  // unread: the play cannot reach its end
+  ASSERT_TRUE(device.Open());
   std::uint32_t length = 0;
   ASSERT_EQ(output.Open(path, std::nullopt, length), 0);
   ASSERT_EQ(output.Play(0), 0);
@@ -199,7 +244,10 @@ TEST_F(SdlOutputTest, StopPostsTheOneNotificationOfThePlay) {
   EXPECT_EQ(ends.Count(), 1);
   // Played again from where it stood, it ends once more.
   ASSERT_EQ(output.Play(9900), 0);
-  ASSERT_TRUE(ends.WaitFor(2));
+  while (ends.Count() < 2 && device.ReadSome()) {
+  }
+  EXPECT_EQ(ends.Count(), 2);
+  device.Close();
   output.Close();
   EXPECT_NE(output.Play(0), 0);  // closed
 }

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -29,6 +31,17 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() { RemoveTree(path_); }
+
+SmallTmpfs::SmallTmpfs(const std::filesystem::path& folder, std::uint64_t bytes) : folder_(folder) {
+  std::filesystem::create_directories(folder);
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+  mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  if (!mounted_) why_ = std::string("cannot mount a tmpfs here (needs root): ") + std::strerror(errno);
+}
+
+SmallTmpfs::~SmallTmpfs() {
+  if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+}
 
 namespace {
 

@@ -36,6 +36,25 @@ std::filesystem::path MakeTooDeepFolder(const std::filesystem::path& root, const
 // The id of a process that has just ended (a child that exited at once).
 long DeadPid();
 
+// A tmpfs of `bytes` mounted on `folder` (made when missing) for the
+// object's life, for runs short of temporary space. Mounting needs root;
+// where it fails, Mounted() is false and Why() says why, for GTEST_SKIP.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const std::filesystem::path& folder, std::uint64_t bytes);
+  ~SmallTmpfs();
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& Why() const { return why_; }
+  const std::filesystem::path& path() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 

@@ -311,6 +311,33 @@ TEST(SampleStoreFiles, TempFolderThatIsAFileFailsAtTheFirstStep) {
   EXPECT_EQ(OpenFdCount(), fds);
 }
 
+// Running out of temporary space is told from other failures where it
+// happens, so that a caller can try again once other stores give theirs back.
+TEST(SampleStoreFiles, LackOfSpaceIsToldFromOtherFailures) {
+  TempDir dir;
+  testing::SmallTmpfs tight(dir / "tight", 256u << 10);
+  if (!tight.Mounted()) GTEST_SKIP() << tight.Why();
+  struct Case {
+    std::filesystem::path folder;
+    std::uint64_t frames;
+    StoreFailure failure;
+  };
+  const Case cases[] = {
+      {tight.path(), 100000, StoreFailure::NoSpace},  // 1.6 MB of files
+      {dir / "missing", 10, StoreFailure::Other},
+      {tight.path(), 1000, StoreFailure::None},
+  };
+  for (const Case& c : cases) {
+    JobState state;
+    SampleStore store({c.folder, 0});
+    ShapeStore(store, c.frames, 2);
+    EXPECT_EQ(store.AllocateStore(state), c.failure == StoreFailure::None ? kDone : kFailed) << c.folder;
+    EXPECT_EQ(store.LastFailure(), c.failure) << c.folder;
+    store.ReleaseStore();
+    DeleteTempFiles(c.folder);
+  }
+}
+
 class SampleStoreWindows : public ::testing::Test {
  protected:
   void Allocate(std::uint64_t frames, std::uint16_t channels, std::uint32_t extra = 0) {
@@ -455,7 +482,7 @@ TEST_F(SampleStoreWindows, GuardPagesMakeEveryReadOutsideAWindowFault) {
 }
 
 // A view that cannot be mapped: the address space is limited in a child so
-// that the n-th view of MapStoreWindows fails.
+// that the n-th view of MapStoreWindows fails, for lack of memory.
 TEST_F(SampleStoreWindows, ViewThatCannotBeMappedNamesItsArea) {
   if (testing::UnderAddressSanitizer()) GTEST_SKIP() << "address-space limits break the sanitizer";
   Allocate(3 * kWindow, 2);  // at frame 0 every view has its full length
@@ -465,17 +492,18 @@ TEST_F(SampleStoreWindows, ViewThatCannotBeMappedNamesItsArea) {
   };
   const Case cases[] = {
       // Views of 8, 8, 32 and 16 MiB, in the order they are mapped.
-      {4ull << 20, "31|メモリ不足(3)"},
-      {12ull << 20, "31|メモリ不足(4)"},
-      {32ull << 20, "31|メモリ不足(5)"},
-      {56ull << 20, "31|メモリ不足(5)"},
+      {4ull << 20, "31|メモリ不足(3)|no memory"},
+      {12ull << 20, "31|メモリ不足(4)|no memory"},
+      {32ull << 20, "31|メモリ不足(5)|no memory"},
+      {56ull << 20, "31|メモリ不足(5)|no memory"},
       {100ull << 20, "0|"},
   };
   for (const Case& c : cases) {
     const std::string outcome = testing::RunInChild([&] {
       testing::LimitAddressSpaceGrowth(c.room);
       const int code = MapAll(0);
-      return testing::Outcome(code, state);
+      const bool noMemory = store.LastFailure() == StoreFailure::NoMemory;
+      return testing::Outcome(code, state) + (noMemory ? "|no memory" : "");
     });
     EXPECT_EQ(outcome, c.expected) << (c.room >> 20) << " MiB";
   }
