@@ -45,7 +45,9 @@ wav 3 2 48000 32 18 64 >"$out/seeds/float48k.wav"
 printf 'RIFF\xff\xff\xff\xffWAVEdata\x04\x00\x00\x00abcd' >"$out/seeds/data-first.wav"
 
 echo "== fuzzing for ${seconds} s"
-scratch="$(mktemp -d /tmp/tarvel-fuzz.XXXXXX)"
+# In memory where the machine has such a folder: the writer flushes each
+# output to the disk, which would take most of every run's time.
+scratch="$(mktemp -d /dev/shm/tarvel-fuzz.XXXXXX 2>/dev/null || mktemp -d /tmp/tarvel-fuzz.XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 export TARVEL_FUZZ_DIR="$scratch"
 cd "$out"
