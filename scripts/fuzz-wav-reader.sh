@@ -12,7 +12,7 @@ mkdir -p "$out/seeds" "$out/corpus"
 echo "== building the fuzz target"
 clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -Isrc fuzz/wav_reader_fuzz.cpp src/wav/*.cpp src/jobs/job_state.cpp src/jobs/core_budget.cpp \
+  -Isrc fuzz/wav_reader_fuzz.cpp src/wav/*.cpp src/jobs/job_state.cpp src/jobs/core_budget.cpp src/jobs/machine_limits*.cpp \
   -o "$out/wav_reader_fuzz"
 
 # Little-endian helpers for the seed files.

@@ -13,7 +13,15 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev qt6-translations-l10n clang libclang-rt-14-dev
   # look
   xvfb xauth x11-utils openbox imagemagick fonts-ipafont-gothic
+  # the manual pages and completions as man, bash and zsh read them
+  man-db bash-completion zsh
 )
+# The tests on a real scheduler start their own Slurm, munge and sshd; CI
+# asks for them (TARVEL_SCHEDULER_TESTS=1), a developer's machine need not
+# carry the daemons.
+if [ "${TARVEL_SCHEDULER_TESTS:-0}" = 1 ]; then
+  packages+=(slurmctld slurmd slurm-client munge openssh-server openssh-client parallel jq)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

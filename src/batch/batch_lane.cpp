@@ -1,9 +1,29 @@
 #include "batch/batch_lane.h"
 
-#include "filelist/folder_scan.h"
+#include "batch/batch_texts.h"
+#include "batch/output_folders.h"
 #include "convert/runners.h"
+#include "filelist/folder_scan.h"
 
 namespace tarvel {
+namespace {
+
+void SaveOutput(ConversionLane& lane, Pump& pump, const std::filesystem::path& input,
+                const std::filesystem::path& output, const LaneJob& job, RowOutcome& outcome) {
+  RowFolder folder = OpenRowFolder(job.outputRoot, output, *job.inputs, false);
+  if (folder.status != RowFolder::Status::Ready) {
+    lane.store.ReleaseStore();
+    lane.state.status.Set(kSaveFailedText);
+    if (folder.status == RowFolder::Status::Refused) outcome.refusedFolder = folder.realFolder;
+    return;
+  }
+  FileJob save{output, kFailed, lane.partFiles, job.keepChunks ? input : std::filesystem::path()};
+  save.folder = &folder.folder;
+  save.replace = job.overwrite;
+  RunSaveWaveFile(std::move(save), lane.state, lane.store, pump);
+}
+
+}  // namespace
 
 RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::filesystem::path& input,
                          const std::filesystem::path& output, const LaneJob& job) {
@@ -32,11 +52,14 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
     if (job.dryRun) {
       lane.store.ReleaseStore();
     } else {
-      RunSaveWaveFile(output, lane.state, lane.store, pump, lane.partFiles, job.keepChunks ? input : std::filesystem::path());
+      SaveOutput(lane, pump, input, output, job, outcome);
     }
   }
   lane.store.ReleaseStore();  // whatever a step left behind on failure or abort
   outcome.status = lane.state.status.Get();
+  // Another run's output took the name first: a skip, as if it had been
+  // there when the row began, with no cells of a conversion not saved.
+  if (outcome.status == kSkipSameNameText) outcome.readOk = false;
   if (!job.dryRun) {
     if (const auto time = ReadableFileTime(output)) outcome.outputTime = LocalTimeText(*time);
   }

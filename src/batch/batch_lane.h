@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "batch/input_tree.h"
 #include "jobs/pump.h"
 #include "convert/conversion_lane.h"
 
@@ -25,6 +27,9 @@ struct RowOutcome {
   std::string status;      // cell 8
   std::string outputTime;  // cell 4 (after a successful read)
   ConversionLane* lane = nullptr;
+  // Set when the output was not written because its folder had come to
+  // lie in the input tree: where it lies.
+  std::optional<std::filesystem::path> refusedFolder;
 };
 
 // How every row of a run is converted.
@@ -33,12 +38,19 @@ struct LaneJob {
   bool dryRun = false;      // read and convert, write nothing
   bool keepChunks = false;  // the input's other chunks go into the output
   LaneHooks hooks;
+  bool overwrite = false;              // false: an output that appears meanwhile is kept
+  const InputTree* inputs = nullptr;   // not for a dry run
+  std::filesystem::path outputRoot;    // the outputs are below it
 };
 
 // Read, convert and (unless a dry run) write one file through the runners,
 // keeping `pump` going. A failed write leaves no partial output behind
 // (the writer only renames a complete file into place), and an older
-// output that was not replaced is kept.
+// output that was not replaced is kept. The output's folder is opened and
+// checked against the input tree again right before the write, and the
+// file written through that handle: whatever happened to the folder since
+// the row was prepared, the output never lands among the inputs. An output
+// that appeared meanwhile without overwrite settles the row as a skip.
 RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::filesystem::path& input,
                          const std::filesystem::path& output, const LaneJob& job);
 

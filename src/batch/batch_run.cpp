@@ -63,7 +63,8 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
     RemoveLeftoverPartFiles(list_);
   }
   options_.conversion.distortionLimit = check.distortionLimit;
-  laneJob_ = {check.targetDb, options_.dryRun, options_.keepChunks, options_.hooks};
+  laneJob_ = {check.targetDb, options_.dryRun, options_.keepChunks, options_.hooks, options_.overwrite,
+              inputTree_ ? &*inputTree_ : nullptr, list_.outputFolder};
   for (ConversionLane* lane : lanes_) lane->context.options = options_.conversion;
   host_.RunStarting(texts);
   overallPercent_ = 0;
@@ -139,12 +140,13 @@ bool BatchRun::PrepareRow(int row) {
 }
 
 bool BatchRun::OutputFolderReady(int row, const std::filesystem::path& output) {
-  if (const auto real = inputTree_->Holds(output.parent_path())) {
-    host_.OutputRefused(output, *real);
+  const RowFolder folder = OpenRowFolder(list_.outputFolder, output, *inputTree_, true, [this] { host_.PumpOne(); });
+  if (folder.status == RowFolder::Status::Refused) {
+    host_.OutputRefused(output, folder.realFolder);
     SettleSkipped(row, kSaveFailedText, true);
     return false;
   }
-  if (!MakeOutputFolders(output.parent_path(), [this] { host_.PumpOne(); })) {
+  if (folder.status == RowFolder::Status::CannotMake) {
     SettleSkipped(row, kSubfolderFailedText, false);
     return false;
   }
@@ -153,6 +155,7 @@ bool BatchRun::OutputFolderReady(int row, const std::filesystem::path& output) {
 
 void BatchRun::FinishRow(const RowOutcome& outcome) {
   FileRow& row = list_.rows[outcome.row];
+  if (outcome.refusedFolder) host_.OutputRefused(RowOutputPath(list_, row), *outcome.refusedFolder);
   if (outcome.readOk) {
     const ConversionResult& result = outcome.lane->result;
     row.cells[kColInputDb] = result.inputLevel;

@@ -63,8 +63,8 @@ class BatchRun {
   // Output folders, selection, the abort check and the skip rules; false
   // when the row is settled without conversion.
   bool PrepareRow(int row);
-  // Refuses an output in the input tree, then makes the output folders;
-  // false when the row is settled.
+  // Makes the output folders, refusing an output in the input tree; false
+  // when the row is settled.
   bool OutputFolderReady(int row, const std::filesystem::path& output);
   void SettleSkipped(int row, const char* text, bool advance);
   // Result cells, overall progress, the abort check and automatic play.

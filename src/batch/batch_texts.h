@@ -10,7 +10,6 @@ inline constexpr const char* kTargetRangeMessage = "目標音圧は60～99dBの�
 inline constexpr const char* kLimitRangeMessage = "歪率制限は0～20の範囲としてください";
 inline constexpr const char* kStaleOutputQuestion = "入力ファイルより古い出力ファイルが存在します。\n処理を続けますか？";
 inline constexpr const char* kSubfolderFailedText = "サブディレクトリ作成失敗（ディスク容量不足？）";
-inline constexpr const char* kSkipSameNameText = "スキップ（同一名ファイル有り）";
 inline constexpr const char* kSkipPlayingText = "スキップ（再生中）";
 inline constexpr const char* kFinishedMessage = "終了しました";
 inline constexpr const char* kOkText = "OK";

@@ -1,31 +1,34 @@
 #pragma once
-// The real folders of a run's inputs, links resolved: an output must never
-// land among them, however the output folder is spelled or linked (a
-// subfolder of the output that is a link into the input folder would
-// otherwise have the inputs replaced by their converted versions).
+// The folders of a run's input tree, known by identity: an output must
+// never land among them, however the output folder is reached (a link in
+// the output tree into the input folder, an input folder bind-mounted over
+// an output folder), or the inputs would be replaced by their converted
+// versions.
 
 #include <filesystem>
+#include <map>
 #include <optional>
-#include <set>
 
 #include "filelist/file_row.h"
+#include "wav/output_folder.h"
 
 namespace tarvel {
 
 class InputTree {
  public:
-  // The input folder's real tree, and the real folder of every row's input
-  // (a followed link may lead out of that tree).
+  // Every folder below the input folder (links followed where a scan
+  // follows them: out of the tree), and the folder of every row's input.
   explicit InputTree(const FileList& list);
 
-  // The real folder `outputFolder` resolves to, when it lies in the input
-  // tree or holds inputs; nothing otherwise. Folders that do not exist yet
-  // are resolved through the deepest one that does.
-  std::optional<std::filesystem::path> Holds(const std::filesystem::path& outputFolder) const;
+  // Where `folder` really lies when it is one of those folders, or, when
+  // it was reached through a link, when it lies anywhere below one of
+  // them; nothing otherwise.
+  std::optional<std::filesystem::path> Holds(const OutputFolder& folder, bool throughLink) const;
 
  private:
-  std::filesystem::path root_;
-  std::set<std::filesystem::path> folders_;
+  void Walk(const std::filesystem::path& root);
+
+  std::map<FolderIdentity, std::filesystem::path> folders_;  // with their real paths
 };
 
 }  // namespace tarvel

@@ -1,5 +1,7 @@
 #include "batch/output_folders.h"
 
+#include <vector>
+
 namespace tarvel {
 namespace fs = std::filesystem;
 
@@ -25,6 +27,38 @@ bool MakeOutputFolders(const fs::path& folder, const std::function<void()>& pump
     fs::create_directory(prefix, ec);
     if (ec || !fs::is_directory(prefix, ec)) result = false;
   }
+  return result;
+}
+
+RowFolder OpenRowFolder(const fs::path& root, const fs::path& output, const InputTree& inputs, bool create,
+                        const std::function<void()>& pumpOne) {
+  RowFolder result;
+  std::vector<fs::path> levels;
+  for (const fs::path& level : output.parent_path().lexically_relative(root)) {
+    if (level == "..") return result;  // not below the root
+    if (!level.empty() && level != ".") levels.push_back(level);
+  }
+  if (create) MakeOutputFolders(root, pumpOne);
+  std::error_code ec;
+  OutputFolder folder = OutputFolder::Open(root, ec);
+  if (ec) return result;
+  bool throughLink = true;  // the root is the user's own path, links and all
+  for (std::size_t k = 0;; ++k) {
+    if (const auto real = inputs.Holds(folder, throughLink)) {
+      result.status = RowFolder::Status::Refused;
+      result.realFolder = *real;
+      for (std::size_t deeper = k; deeper < levels.size(); ++deeper) result.realFolder /= levels[deeper];
+      return result;
+    }
+    if (k == levels.size()) break;
+    if (pumpOne) pumpOne();
+    OutputFolder::Child child = folder.OpenChild(levels[k], create, ec);
+    if (ec) return result;
+    folder = std::move(child.folder);
+    throughLink = child.throughLink;
+  }
+  result.status = RowFolder::Status::Ready;
+  result.folder = std::move(folder);
   return result;
 }
 

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "jobs/core_budget.h"
+#include "jobs/machine_limits.h"
 
 #include "cli/terminal_text.h"
 #include "cli/version.h"
@@ -18,13 +18,6 @@
 
 namespace tarvel::cli {
 namespace {
-
-// How --help names each option, and an example of its use.
-struct HelpEntry {
-  OptionId id;
-  const char* shown;
-  const char* example;
-};
 
 constexpr std::array<HelpEntry, kOptionCount> kHelpEntries = {{
     {kOptTarget, "--target DB", "--target 86"},
@@ -155,6 +148,8 @@ std::optional<int> TakeRawValues(const CLI::App& app, const RawValues& raw, CliO
 }
 
 }  // namespace
+
+std::span<const HelpEntry> HelpEntries() { return kHelpEntries; }
 
 std::string HelpText(const Texts& texts) {
   std::string text = std::string(texts.usage) + "\n\n" + texts.about + "\n\n" + texts.optionsHeading + "\n";

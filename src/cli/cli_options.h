@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "cli/cli_texts.h"
@@ -53,6 +54,16 @@ struct CliOptions {
 // every message after it is in that language.
 std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options, std::ostream& out,
                                    std::ostream& err);
+
+// How --help names each option ("--jobs N, -j N": its names and the
+// value it takes), and an example of its use; in the order --help lists
+// them. The manual pages and shell completions are made from it too.
+struct HelpEntry {
+  OptionId id;
+  const char* shown;
+  const char* example;
+};
+std::span<const HelpEntry> HelpEntries();
 
 // What --help prints.
 std::string HelpText(const Texts& texts);

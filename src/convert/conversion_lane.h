@@ -8,6 +8,7 @@
 
 #include "jobs/core_budget.h"
 #include "jobs/job_state.h"
+#include "jobs/machine_limits.h"
 #include "level/conversion_context.h"
 #include "wav/part_file.h"
 #include "wav/sample_store.h"

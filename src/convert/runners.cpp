@@ -18,7 +18,10 @@ std::int32_t RunOpenWaveFile(const std::filesystem::path& path, JobState& state,
 std::int32_t RunSaveWaveFile(const std::filesystem::path& path, JobState& state,
                              SampleStore& store, Pump& pump, PartFileRegistry* partFiles,
                              const std::filesystem::path& chunksFrom) {
-  FileJob job{path, kFailed, partFiles, chunksFrom};
+  return RunSaveWaveFile(FileJob{path, kFailed, partFiles, chunksFrom}, state, store, pump);
+}
+
+std::int32_t RunSaveWaveFile(FileJob job, JobState& state, SampleStore& store, Pump& pump) {
   RunWorker(state.fileJobRunning, state.fileJobThread, pump,
             [&] { SaveWaveFile(job, state, store); });
   return job.result;

@@ -9,6 +9,7 @@
 #include "jobs/pump.h"
 #include "level/conversion_context.h"
 #include "wav/part_file.h"
+#include "wav/wave_io.h"
 
 namespace tarvel {
 
@@ -20,6 +21,8 @@ std::int32_t RunOpenWaveFile(const std::filesystem::path& path, JobState& state,
 std::int32_t RunSaveWaveFile(const std::filesystem::path& path, JobState& state,
                              SampleStore& store, Pump& pump, PartFileRegistry* partFiles = nullptr,
                              const std::filesystem::path& chunksFrom = {});
+// The same for a job the caller filled in (an opened folder, no replacing).
+std::int32_t RunSaveWaveFile(FileJob job, JobState& state, SampleStore& store, Pump& pump);
 std::uint8_t RunLevelConvert(double targetDb, ConversionContext& context, Pump& pump);
 
 }  // namespace tarvel

@@ -1,7 +1,5 @@
 #include "jobs/core_budget.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -31,13 +29,6 @@ int CoreBudget::Borrow(int most) {
 void CoreBudget::Return(int count) {
   std::lock_guard lock(mutex_);
   borrowed_ = std::max(0, borrowed_ - count);
-}
-
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 void RunWithHelpers(int helpers, const std::function<void(int worker)>& work) {

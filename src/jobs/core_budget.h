@@ -30,9 +30,6 @@ class CoreBudget {
   int borrowed_ = 0;
 };
 
-// Processors this process may run on (its affinity mask), at least 1.
-int UsableCores();
-
 // Calls work(0) on this thread and work(1) .. work(helpers) on threads of
 // their own, and returns when every call has returned. Fewer helpers run
 // when the system refuses a thread; `work` must not depend on their number.

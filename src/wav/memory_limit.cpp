@@ -1,8 +1,9 @@
 #include "wav/memory_limit.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdlib>
+
+#include "jobs/machine_limits.h"
 
 namespace tarvel {
 
@@ -37,12 +38,17 @@ std::optional<std::uint64_t> MemoryLimitFromEnvironment(bool* bad) {
   return limit;
 }
 
+std::uint64_t MemoryBudgetFor(std::uint64_t physicalMemory, std::optional<std::uint64_t> groupLimit) {
+  const std::uint64_t half = physicalMemory / 2;
+  if (!groupLimit) return half;
+  const std::uint64_t room = std::max<std::uint64_t>(*groupLimit / 4, 128ull << 20);
+  const std::uint64_t budget = *groupLimit > room ? *groupLimit - room : 0;
+  return physicalMemory == 0 ? budget : std::min(half, budget);
+}
+
 std::uint64_t DefaultMemoryBudget() {
   if (const auto limit = MemoryLimitFromEnvironment()) return *limit;
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageSize = ::sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || pageSize <= 0) return 0;
-  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
+  return MemoryBudgetFor(PhysicalMemory(), MemoryLimit());
 }
 
 }  // namespace tarvel

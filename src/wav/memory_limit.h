@@ -1,6 +1,7 @@
 #pragma once
-// The memory budget of the sample stores: half the physical memory, or a
-// limit the user gives (TARVEL_MEMORY_LIMIT, tarvel-batch --memory-limit).
+// The memory budget of the sample stores: from the memory the process may
+// use, or a limit the user gives (TARVEL_MEMORY_LIMIT, tarvel-batch
+// --memory-limit).
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,14 @@ std::optional<std::uint64_t> ParseMemoryLimit(std::string_view text);
 // `bad` is set when it holds something ParseMemoryLimit refuses.
 std::optional<std::uint64_t> MemoryLimitFromEnvironment(bool* bad = nullptr);
 
-// Physical memory / 2, unless TARVEL_MEMORY_LIMIT holds a valid limit.
+// Half the physical memory. Under a control group's limit (a container, a
+// batch job) the process is alone with it: the limit less a quarter of it
+// (at least 128 MiB) for the program, its threads and the page cache, where
+// that is below half the physical memory.
+std::uint64_t MemoryBudgetFor(std::uint64_t physicalMemory, std::optional<std::uint64_t> groupLimit);
+
+// TARVEL_MEMORY_LIMIT when it holds a valid limit, else MemoryBudgetFor
+// this process.
 std::uint64_t DefaultMemoryBudget();
 
 }  // namespace tarvel

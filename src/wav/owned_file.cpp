@@ -14,16 +14,19 @@ namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// True when `path` still names the file open as `fd`.
-bool StillNamed(const std::filesystem::path& path, int fd) {
+// True when `name` in `folder` still names the file open as `fd`.
+bool StillNamed(int folder, const char* name, int fd) {
   struct stat named {}, open {};
-  return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && SameFile(named, open);
+  return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+         SameFile(named, open);
 }
 
 }  // namespace
 
-int CreateOwnedFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+int CreateOwnedFile(const std::filesystem::path& path) { return CreateOwnedFileAt(AT_FDCWD, path.c_str()); }
+
+int CreateOwnedFileAt(int folder, const char* name) {
+  const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   // Until the lock is taken a collector may take the file for a leftover;
   // it only holds the lock while it removes the file, so waiting is short,
@@ -32,9 +35,9 @@ int CreateOwnedFile(const std::filesystem::path& path) {
   do {
     locked = ::flock(fd, LOCK_EX);
   } while (locked != 0 && errno == EINTR);
-  if (locked != 0 || !StillNamed(path, fd)) {
+  if (locked != 0 || !StillNamed(folder, name, fd)) {
     const int error = locked != 0 ? errno : EAGAIN;
-    if (locked != 0) ::unlink(path.c_str());
+    if (locked != 0) ::unlinkat(folder, name, 0);
     ::close(fd);
     errno = error;
     return -1;
@@ -71,7 +74,7 @@ int TakeLeftover(const std::filesystem::path& path, long pid) {
 }
 
 bool RemoveOwnedFile(const std::filesystem::path& path, int fd) {
-  const bool removed = StillNamed(path, fd) && ::unlink(path.c_str()) == 0;
+  const bool removed = StillNamed(AT_FDCWD, path.c_str(), fd) && ::unlink(path.c_str()) == 0;
   ::close(fd);
   return removed;
 }

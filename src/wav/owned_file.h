@@ -17,6 +17,8 @@ namespace tarvel {
 // or -1 with errno set: EEXIST when the name is taken, EAGAIN when a
 // collector removed the file before the lock was taken (try another name).
 int CreateOwnedFile(const std::filesystem::path& path);
+// The same for `name` in the open folder `folder` (a descriptor).
+int CreateOwnedFileAt(int folder, const char* name);
 
 // True while some process has this id (a reused id counts too); ids that
 // do not name one process (0, negative) count as alive.

@@ -22,37 +22,8 @@ std::uint64_t RandomTag() {
   return (static_cast<std::uint64_t>(source()) << 32) ^ source();
 }
 
-// Opening the target for writing would fail: the rename must not replace it.
-bool MayReplace(const std::filesystem::path& target) {
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
-  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
-}
-
-}  // namespace
-
-bool PartFileRegistry::Add(const std::filesystem::path& part) {
-  std::lock_guard lock(mutex_);
-  if (closed_) return false;
-  parts_.push_back(part);
-  return true;
-}
-
-void PartFileRegistry::Remove(const std::filesystem::path& part) {
-  std::lock_guard lock(mutex_);
-  if (const auto it = std::find(parts_.begin(), parts_.end(), part); it != parts_.end()) parts_.erase(it);
-}
-
-void PartFileRegistry::RemoveAll() {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  for (const auto& part : parts_) ::unlink(part.c_str());
-  parts_.clear();
-}
-
-PartFile::~PartFile() { Abandon(); }
-
-std::filesystem::path PartFile::PartPathFor(const std::filesystem::path& target, long pid, std::uint64_t tag) {
+// The part file's name for the output `name`.
+std::filesystem::path PartNameFor(const std::filesystem::path& target, long pid, std::uint64_t tag) {
   std::string name = target.filename().string();
   // Keep the temporary name within the usual 255-byte limit of a file name.
   constexpr std::size_t kMaxKept = 180;
@@ -63,7 +34,36 @@ std::filesystem::path PartFile::PartPathFor(const std::filesystem::path& target,
   }
   char writer[48];
   std::snprintf(writer, sizeof writer, ".%ld-%016llx", pid, static_cast<unsigned long long>(tag));
-  return target.parent_path() / ("." + name + writer + std::string(kSuffix));
+  return "." + name + writer + std::string(kSuffix);
+}
+
+}  // namespace
+
+bool PartFileRegistry::Add(const OutputFolder* folder, const std::filesystem::path& name) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  parts_.push_back({folder, name});
+  return true;
+}
+
+void PartFileRegistry::Remove(const OutputFolder* folder, const std::filesystem::path& name) {
+  std::lock_guard lock(mutex_);
+  const auto it = std::find_if(parts_.begin(), parts_.end(),
+                               [&](const Entry& entry) { return entry.folder == folder && entry.name == name; });
+  if (it != parts_.end()) parts_.erase(it);
+}
+
+void PartFileRegistry::RemoveAll() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  for (const Entry& part : parts_) part.folder->Remove(part.name);
+  parts_.clear();
+}
+
+PartFile::~PartFile() { Abandon(); }
+
+std::filesystem::path PartFile::PartPathFor(const std::filesystem::path& target, long pid, std::uint64_t tag) {
+  return target.parent_path() / PartNameFor(target, pid, tag);
 }
 
 std::optional<long> PartFile::WriterOf(std::string_view fileName) {
@@ -93,22 +93,35 @@ int PartFile::RemoveLeftovers(const std::filesystem::path& folder) {
 
 bool PartFile::Create(const std::filesystem::path& target) {
   Abandon();
-  if (!MayReplace(target)) return false;
+  std::error_code ec;
+  const OutputFolder folder = OutputFolder::Open(target.has_parent_path() ? target.parent_path() : ".", ec);
+  return !ec && Create(folder, target.filename());
+}
+
+bool PartFile::Create(const OutputFolder& folder, const std::filesystem::path& name) {
+  Abandon();
+  if (!folder.IsOpen() || !folder.MayReplace(name)) return false;
+  folder_ = folder.Duplicate();
+  if (!folder_.IsOpen()) return false;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    const std::filesystem::path part = PartPathFor(target, ::getpid(), RandomTag());
-    if (registry_ != nullptr && !registry_->Add(part)) return false;
-    const int fd = CreateOwnedFile(part);
+    const std::filesystem::path part = PartNameFor(name, ::getpid(), RandomTag());
+    if (registry_ != nullptr && !registry_->Add(&folder_, part)) return false;
+    const int fd = folder_.CreateOwnedFile(part);
     if (fd >= 0) {
       fd_ = fd;
-      target_ = target;
+      target_ = name;
       part_ = part;
       return true;
     }
     const int error = errno;
-    if (registry_ != nullptr) registry_->Remove(part);
+    if (registry_ != nullptr) registry_->Remove(&folder_, part);
     if (error != EEXIST && error != EAGAIN) return false;
   }
   return false;
+}
+
+std::filesystem::path PartFile::PartPath() const {
+  return part_.empty() ? std::filesystem::path() : folder_.Path() / part_;
 }
 
 std::uint64_t PartFile::Write(const void* from, std::uint64_t n) {
@@ -125,32 +138,48 @@ std::uint64_t PartFile::Write(const void* from, std::uint64_t n) {
   return done;
 }
 
-bool PartFile::Commit() {
-  if (fd_ < 0) return false;
+bool PartFile::Commit() { return Finish(true) == Placed::Done; }
+
+Placed PartFile::CommitNew() { return Finish(false); }
+
+Placed PartFile::Finish(bool replace) {
+  if (fd_ < 0) return Placed::Failed;
+  // Whole on the disk before it takes the final name.
+  const bool flushed = OutputFolder::FlushFile(fd_);
   // A second descriptor keeps the lock past the close (which may report
   // the last writes' failure only now) until the rename is done.
   const int lock = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   const int closed = ::close(fd_);
   fd_ = -1;
-  const bool renamed =
-      lock >= 0 && closed == 0 && MayReplace(target_) && ::rename(part_.c_str(), target_.c_str()) == 0;
-  if (!renamed) ::unlink(part_.c_str());
+  Placed placed = Placed::Failed;
+  if (flushed && lock >= 0 && closed == 0 && (!replace || folder_.MayReplace(target_))) {
+    placed = folder_.Place(part_, target_, replace);
+  }
+  if (placed == Placed::Done) {
+    // The rename itself survives a power loss only once the folder is
+    // flushed. Should that fail, the whole file still stands in place.
+    folder_.Flush();
+  } else {
+    folder_.Remove(part_);
+  }
   Forget();
   if (lock >= 0) ::close(lock);
-  return renamed;
+  return placed;
 }
 
 void PartFile::Abandon() {
   if (fd_ < 0) return;
-  ::unlink(part_.c_str());  // while the lock is held: nobody else removes it meanwhile
+  folder_.Remove(part_);  // while the lock is held: nobody else removes it meanwhile
   ::close(fd_);
   fd_ = -1;
   Forget();
 }
 
 void PartFile::Forget() {
-  if (registry_ != nullptr) registry_->Remove(part_);
+  if (registry_ != nullptr) registry_->Remove(&folder_, part_);
   part_.clear();
+  target_.clear();
+  folder_ = OutputFolder();
 }
 
 }  // namespace tarvel

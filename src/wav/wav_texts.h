@@ -42,5 +42,8 @@ inline constexpr const char* kSaveFmtText = "保存ファイルフォーマッ�
 inline constexpr const char* kSaveFormatText = "保存ファイルサイズ異常(ディスク容量不足？)";
 inline constexpr const char* kSaveDataHeaderText = "保存ファイルデータフォーマット異常(ディスク容量不足？)";
 inline constexpr const char* kSaveDataText = "保存ファイルデータサイズ異常(ディスク容量不足？)";
+// An output of that name exists and is not to be replaced: the batch run
+// skips such a row, and so does the writer when one appeared meanwhile.
+inline constexpr const char* kSkipSameNameText = "スキップ（同一名ファイル有り）";
 
 }  // namespace tarvel

@@ -99,7 +99,8 @@ int WriteWave(const FileJob& job, JobState& state, SampleStore& store) {
   for (const ExtraChunk& chunk : chunks) extraBytes += chunk.WrittenBytes();
 
   PartFile out(job.partFiles);
-  if (!out.Create(path)) return Fail(state, kSaveFailedText);
+  const bool created = job.folder != nullptr ? out.Create(*job.folder, path.filename()) : out.Create(path);
+  if (!created) return Fail(state, kSaveFailedText);
   if (WriteFormat(out, state, store, extraBytes) != kDone) return kFailed;
   if (CopyChunks(input, chunks, false, out, state) != kDone) return kFailed;
   if (WriteDataHeader(out, state, store) != kDone) return kFailed;
@@ -109,7 +110,9 @@ int WriteWave(const FileJob& job, JobState& state, SampleStore& store) {
   const std::array<std::uint8_t, 1> pad{};
   if (store.dataSize % 2 != 0 && !WriteAll(out, pad)) return Fail(state, kSaveFailedText);
   if (CopyChunks(input, chunks, true, out, state) != kDone) return kFailed;
-  if (!out.Commit()) return Fail(state, kSaveFailedText);
+  const Placed placed = job.replace ? (out.Commit() ? Placed::Done : Placed::Failed) : out.CommitNew();
+  if (placed == Placed::TargetExists) return Fail(state, kSkipSameNameText);
+  if (placed != Placed::Done) return Fail(state, kSaveFailedText);
   return kDone;
 }
 

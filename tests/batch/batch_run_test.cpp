@@ -1,10 +1,14 @@
 #include "batch/batch_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "batch/batch_texts.h"
 #include "filelist/folder_scan.h"
@@ -122,6 +126,23 @@ struct Fixture {
 
 const std::string kSep(1, static_cast<char>(fs::path::preferred_separator));
 
+using FileBytes = std::map<fs::path, std::vector<std::uint8_t>>;
+
+// Every file below `folder` with its bytes; links are not followed.
+FileBytes Contents(const fs::path& folder) {
+  FileBytes files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path()] = testing::ReadFileBytes(entry.path());
+  }
+  return files;
+}
+
+std::map<std::string, std::string> ResultsByName(const FileList& list) {
+  std::map<std::string, std::string> results;
+  for (const FileRow& row : list.rows) results[row.cells[kColName]] = row.cells[kColResult];
+  return results;
+}
+
 TEST(BatchRun, ConvertsEveryRowAndFillsItsCells) {
   Fixture f({"a.wav", "sub/deeper/b.wav"});
   RecordingHost host;
@@ -224,39 +245,138 @@ TEST(BatchRun, FolderAndWriteFailuresStayInTheirRows) {
 
 // Subfolders of the output that link into the input folder: the inputs
 // must not be replaced by their converted versions, nor new files land
-// among them.
+// among them. A link that leads elsewhere is written through.
 TEST(BatchRun, OutputsThatResolveIntoTheInputTreeAreRefused) {
-  Fixture f({"a.wav", "sub/b.wav", "sub/deeper/c.wav", "other/d.wav"});
+  Fixture f({"a.wav", "sub/b.wav", "sub/deeper/c.wav", "other/d.wav", "elsewhere/e.wav"});
   const fs::path& in = f.list.inputFolder;
   const fs::path& out = f.list.outputFolder;
   fs::create_directories(out);
+  fs::create_directories(f.dir / "storage");
   fs::create_directory_symlink(in / "sub", out / "sub");
   fs::create_directory_symlink(in / "sub", out / "other");
-  std::map<fs::path, std::vector<std::uint8_t>> before;
-  for (const auto& entry : fs::recursive_directory_iterator(in)) {
-    if (entry.is_regular_file()) before[entry.path()] = testing::ReadFileBytes(entry.path());
-  }
+  fs::create_directory_symlink(f.dir / "storage", out / "elsewhere");
+  const FileBytes before = Contents(in);
   RecordingHost host;
   BatchOptions overwrite;
   overwrite.overwrite = true;
   EXPECT_EQ(f.Run(host, overwrite), BatchOutcome::Completed);
 
-  std::map<std::string, std::string> results;
-  for (const FileRow& row : f.list.rows) results[row.cells[kColName]] = row.cells[kColResult];
-  EXPECT_EQ(results, (std::map<std::string, std::string>{{"a.wav", "OK"},
-                                                         {"b.wav", kSaveFailedText},
-                                                         {"c.wav", kSaveFailedText},
-                                                         {"d.wav", kSaveFailedText}}));
+  EXPECT_EQ(ResultsByName(f.list), (std::map<std::string, std::string>{{"a.wav", "OK"},
+                                                                       {"b.wav", kSaveFailedText},
+                                                                       {"c.wav", kSaveFailedText},
+                                                                       {"d.wav", kSaveFailedText},
+                                                                       {"e.wav", "OK"}}));
   const fs::path realSub = fs::canonical(in / "sub");
   EXPECT_EQ(host.refused, (std::vector<std::pair<fs::path, fs::path>>{
                               {out / "sub" / "deeper" / "c.wav", realSub / "deeper"},
                               {out / "sub" / "b.wav", realSub},
                               {out / "other" / "d.wav", realSub}}));
-  std::map<fs::path, std::vector<std::uint8_t>> after;
-  for (const auto& entry : fs::recursive_directory_iterator(in)) {
-    if (entry.is_regular_file()) after[entry.path()] = testing::ReadFileBytes(entry.path());
+  EXPECT_TRUE(before == Contents(in)) << "the input tree changed";
+  EXPECT_TRUE(fs::is_regular_file(f.dir / "storage" / "e.wav"));
+}
+
+// The output folder is swapped for a link into the input folder after the
+// row was prepared and before its file is written: the check is made
+// again on the folder the file is written through.
+TEST(BatchRun, OutputFolderSwappedForALinkBeforeTheWriteIsRefused) {
+  Fixture f({"a.wav", "sub/b.wav"});
+  const fs::path& in = f.list.inputFolder;
+  const fs::path& out = f.list.outputFolder;
+  const FileBytes before = Contents(in);
+  RecordingHost host;
+  BatchOptions options;
+  options.overwrite = true;
+  options.hooks.afterConvert = [&](int row, SampleStore&) {
+    if (f.list.rows[row].cells[kColName] != "b.wav") return;
+    fs::rename(out / "sub", out / "sub.moved");
+    fs::create_directory_symlink(in / "sub", out / "sub");
+  };
+  EXPECT_EQ(f.Run(host, options), BatchOutcome::Completed);
+
+  EXPECT_EQ(ResultsByName(f.list),
+            (std::map<std::string, std::string>{{"a.wav", "OK"}, {"b.wav", kSaveFailedText}}));
+  EXPECT_EQ(host.refused, (std::vector<std::pair<fs::path, fs::path>>{{out / "sub" / "b.wav", fs::canonical(in / "sub")}}));
+  EXPECT_TRUE(before == Contents(in)) << "the input tree changed";
+  EXPECT_TRUE(fs::is_empty(out / "sub.moved"));
+}
+
+// Mounts a folder over another for as long as it lives.
+class BindMount {
+ public:
+  BindMount(const fs::path& source, const fs::path& target) : target_(target) {
+    mounted_ = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (!mounted_) error_ = std::strerror(errno);
   }
-  EXPECT_TRUE(before == after) << "the input tree changed";
+  ~BindMount() {
+    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
+  }
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  fs::path target_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// Input folders mounted over output folders: no link anywhere, so only the
+// folders' identities tell. "deep" holds no file of its own, only a
+// subfolder that does: every folder of the input tree counts.
+TEST(BatchRun, InputFoldersMountedOverOutputFoldersAreRefused) {
+  Fixture f({"a.wav", "sub/b.wav", "deep/x/c.wav", "other/d.wav"});
+  const fs::path& in = f.list.inputFolder;
+  const fs::path& out = f.list.outputFolder;
+  fs::create_directories(out / "sub");
+  fs::create_directories(out / "other");
+  const BindMount sub(in / "sub", out / "sub");
+  if (!sub.Mounted()) GTEST_SKIP() << "cannot bind-mount here (" << sub.Error() << "); needs root";
+  const BindMount other(in / "deep", out / "other");
+  ASSERT_TRUE(other.Mounted()) << other.Error();
+  const FileBytes before = Contents(in);
+  RecordingHost host;
+  BatchOptions overwrite;
+  overwrite.overwrite = true;
+  EXPECT_EQ(f.Run(host, overwrite), BatchOutcome::Completed);
+
+  EXPECT_EQ(ResultsByName(f.list), (std::map<std::string, std::string>{{"a.wav", "OK"},
+                                                                       {"b.wav", kSaveFailedText},
+                                                                       {"c.wav", "OK"},
+                                                                       {"d.wav", kSaveFailedText}}));
+  const std::set<std::pair<fs::path, fs::path>> refused(host.refused.begin(), host.refused.end());
+  EXPECT_EQ(refused, (std::set<std::pair<fs::path, fs::path>>{{out / "sub" / "b.wav", fs::canonical(in / "sub")},
+                                                              {out / "other" / "d.wav", fs::canonical(in / "deep")}}));
+  EXPECT_TRUE(before == Contents(in)) << "the input tree changed";
+}
+
+// Another run's output appears while a row converts. Without overwrite it
+// is kept, and the row is skipped as if it had been there from the start;
+// with overwrite it is replaced.
+TEST(BatchRun, AnOutputThatAppearsWhileTheRowConvertsIsKeptUnlessOverwriting) {
+  for (const bool overwrite : {false, true}) {
+    Fixture f({"a.wav"});
+    RecordingHost host;
+    BatchOptions options;
+    options.overwrite = overwrite;
+    options.hooks.afterConvert = [&](int, SampleStore&) {
+      std::ofstream(f.list.outputFolder / "a.wav") << "theirs";
+    };
+    EXPECT_EQ(f.Run(host, options), BatchOutcome::Completed);
+    const FileRow& row = f.list.rows[0];
+    const auto written = testing::ReadFileBytes(f.list.outputFolder / "a.wav");
+    if (overwrite) {
+      EXPECT_EQ(row.cells[kColResult], "OK");
+      EXPECT_GT(written.size(), 1000u);
+    } else {
+      EXPECT_EQ(row.cells[kColResult], kSkipSameNameText);
+      EXPECT_TRUE(std::string(written.begin(), written.end()) == "theirs") << written.size() << " bytes";
+      EXPECT_TRUE(row.cells[kColOutputDb].empty());
+    }
+    EXPECT_EQ(host.lastPercent, 100);
+    EXPECT_EQ(fs::directory_iterator(f.list.outputFolder)->path().filename(), "a.wav");
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.list.outputFolder), fs::directory_iterator()), 1);
+  }
 }
 
 // A row whose output folder cannot be made is entered (and blinks) too;

@@ -6,10 +6,12 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -390,6 +392,45 @@ TEST_F(BatchCli, RunsIntoOneOutputAtOnceLeaveWholeFiles) {
   EXPECT_EQ(ReadJson(dir / "r.json")["rows"].size(), 8u);
   EXPECT_EQ(ReadText(dir / "r.json.part"), "theirs");
   for (const auto& name : Names(dir.path())) EXPECT_FALSE(name.ends_with(".tarvel-part")) << name;
+}
+
+// Two runs into one output folder, with other targets and no overwrite:
+// neither replaces an output of the other. Each file is one run's whole
+// output, "OK" in that run and skipped as existing in the other.
+TEST_F(BatchCli, RunsIntoOneOutputAtOnceNeverReplaceEachOther) {
+  for (int k = 0; k < 8; ++k) WriteWav(in / ("f" + std::to_string(k) + ".wav"), Tone(k, 20.0));
+  const std::vector<std::string> targets{"86", "89"};
+  for (const std::string& target : targets) {
+    ASSERT_EQ(Batch({in.string(), (dir / ("single" + target)).string(), "-q", "--target", target}).status, 0);
+  }
+  std::vector<Child> runs;
+  for (const std::string& target : targets) {
+    const fs::path scratch = dir / ("run" + target);
+    fs::create_directories(scratch);
+    runs.push_back(StartProgram(TARVEL_BATCH_BINARY,
+                                {in.string(), out.string(), "-q", "-j", "1", "--target", target, "--report",
+                                 (dir / ("r" + target + ".json")).string()},
+                                scratch));
+  }
+  std::map<std::string, std::vector<std::string>> statuses;  // per file, one per run
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const Result result = FinishProgram(runs[k]);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const auto report = ReadJson(dir / ("r" + targets[k] + ".json"));
+    for (const auto& row : report["rows"]) {
+      statuses[row["file"].get<std::string>()].push_back(row["status"].get<std::string>());
+    }
+  }
+  ASSERT_EQ(Names(out).size(), 8u);
+  for (const std::string& name : Names(out)) {
+    const auto written = testing::ReadFileBytes(out / name);
+    std::vector<std::string> expected;
+    for (const std::string& target : targets) {
+      expected.push_back(written == testing::ReadFileBytes(dir / ("single" + target) / name) ? "ok" : "skipped_exists");
+    }
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), "ok"), 1) << name << " is no one run's output";
+    EXPECT_EQ(statuses[name], expected) << name;
+  }
 }
 
 // Folders the scan cannot read are named and counted, and the run does

@@ -37,7 +37,6 @@ TEST(CoreBudget, HelpersEachRunOnceBesideTheCaller) {
   });
   EXPECT_EQ(calls.load(), 4);
   EXPECT_EQ(workers, (std::set<int>{0, 1, 2, 3}));
-  EXPECT_GE(UsableCores(), 1);
 }
 
 }  // namespace

@@ -199,6 +199,28 @@ TEST(SampleStoreMode, DefaultBudgetHonoursTheEnvironment) {
   EXPECT_FALSE(bad);
 }
 
+// Half the machine, or under a group's limit what the process may fill
+// with room left for itself.
+TEST(SampleStoreMode, DefaultBudgetFromTheMemoryTheProcessMayUse) {
+  constexpr std::uint64_t kGiB = 1ull << 30, kMiB = 1ull << 20;
+  const struct {
+    std::uint64_t physical;
+    std::optional<std::uint64_t> limit;
+    std::uint64_t budget;
+  } cases[] = {
+      {24 * kGiB, {}, 12 * kGiB},
+      {24 * kGiB, 2 * kGiB, 1536 * kMiB},
+      {24 * kGiB, 16 * kGiB, 12 * kGiB},
+      {24 * kGiB, 20 * kGiB, 12 * kGiB},  // never more than without a limit
+      {24 * kGiB, 256 * kMiB, 128 * kMiB},
+      {24 * kGiB, 100 * kMiB, 0},  // every file through temporary files
+      {0, 2 * kGiB, 1536 * kMiB},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MemoryBudgetFor(c.physical, c.limit), c.budget) << c.physical << " " << c.limit.value_or(0);
+  }
+}
+
 TEST(SampleStoreFiles, FourSparseFilesOfTheAreaSizesThatOutliveRelease) {
   TempDir dir;
   JobState state;
