@@ -209,10 +209,10 @@ TARVEL_AVX512 inline __m256 TruncToSamples(__m512d y) {
   return _mm512_cvtpd_ps(_mm512_roundscale_pd(c, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
 }
 
-// The gains of eight frames.
+// The gains of eight frames. Eight loads measured faster than one gather.
 TARVEL_AVX512 inline __m512d Gains(const double* gains, const std::uint16_t* e) {
-  const __m256i index = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)));
-  return _mm512_i32gather_pd(index, gains, 8);
+  return _mm512_setr_pd(gains[e[0]], gains[e[1]], gains[e[2]], gains[e[3]], gains[e[4]], gains[e[5]], gains[e[6]],
+                        gains[e[7]]);
 }
 
 // Stereo: eight frames, sixteen slots, two products per gain.
