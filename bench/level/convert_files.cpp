@@ -3,7 +3,10 @@
 // another on this thread, and prints seconds of audio per wall second with
 // the time spent in each step.
 //
-//   usage: level_convert_files OUTDIR FILE...
+//   usage: level_convert_files [--kernels portable|avx2|avx512] OUTDIR FILE...
+//
+// --kernels runs the passes with that version of the per-sample kernels
+// instead of the widest one this processor has.
 
 #include <chrono>
 #include <cstdio>
@@ -81,18 +84,33 @@ bool ConvertOne(const fs::path& input, const fs::path& output, tarvel::Conversio
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s OUTDIR FILE...\n", argv[0]);
+  const tarvel::Kernels* kernels = &tarvel::ChosenKernels();
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--kernels") {
+    kernels = nullptr;
+    for (const tarvel::Kernels* here : tarvel::KernelsHere()) {
+      if (argv[2] == std::string(here->name)) kernels = here;
+    }
+    if (kernels == nullptr) {
+      std::fprintf(stderr, "no kernels named %s on this processor\n", argv[2]);
+      return 2;
+    }
+    first = 3;
+  }
+  if (argc < first + 2) {
+    std::fprintf(stderr, "usage: %s [--kernels portable|avx2|avx512] OUTDIR FILE...\n", argv[0]);
     return 2;
   }
-  const fs::path outDir = argv[1];
+  const fs::path outDir = argv[first];
   fs::create_directories(outDir);
   Totals totals;
   tarvel::ConversionLane lane(tarvel::StoreSettings{outDir});
+  lane.context.kernels = kernels;
+  std::printf("kernels: %s\n", kernels->name);
   int failed = 0;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = first + 1; i < argc; ++i) {
     const fs::path input = argv[i];
-    const fs::path output = outDir / (std::to_string(i - 1) + "_" + input.filename().string());
+    const fs::path output = outDir / (std::to_string(i - first) + "_" + input.filename().string());
     if (!ConvertOne(input, output, lane, totals)) ++failed;
   }
   const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };

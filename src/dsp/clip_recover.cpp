@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "dsp/sample_access.h"
 #include "level/fixed_text.h"
 #include "level/pass_blocks.h"
@@ -73,33 +69,13 @@ float FloatCeiling(double t) {
   return f;
 }
 
-// Frames from `frames` on (two slots each) whose slot `Channel` lies below
-// `threshold` in magnitude (a NaN does not), up to `count`. The loads start
-// at a frame, not at the channel's slot: four frames then end with the
-// fourth frame's last slot, never past the view.
-template <int Channel>
-std::int64_t QuietFrames(const float* frames, std::int64_t count, float threshold) {
-  std::int64_t j = 0;
-#if defined(__SSE2__)
-  const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  const __m128 limit = _mm_set1_ps(threshold);
-  constexpr int kLanes = Channel == 0 ? _MM_SHUFFLE(2, 0, 2, 0) : _MM_SHUFFLE(3, 1, 3, 1);
-  for (; j + 4 <= count; j += 4) {
-    const __m128 slots = _mm_shuffle_ps(_mm_loadu_ps(frames + 2 * j), _mm_loadu_ps(frames + 2 * j + 4), kLanes);
-    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(slots, magnitudeMask), limit)) != 0xF) break;
-  }
-#endif
-  while (j < count && std::fabs(frames[2 * j + Channel]) < threshold) ++j;
-  return j;
-}
-
 // The scan of one channel, able to stop wherever the samples its input has
 // finished end and to go on from there, a flat run under way included:
 // every position is decided as in one uninterrupted scan.
 class ChannelScan {
  public:
   ChannelScan(ConversionContext& ctx, int channel, ClipSweep& sweep)
-      : view_(ctx, channel), channel_(channel), frames_(FrameCount(ctx)), sweep_(sweep),
+      : view_(ctx, channel), kernels_(*ctx.kernels), channel_(channel), frames_(FrameCount(ctx)), sweep_(sweep),
         quiet_(FloatCeiling(sweep.threshold)) {}
 
   // Goes on reading frames below `avail` only (all of them when it is the
@@ -115,7 +91,7 @@ class ChannelScan {
       const std::int64_t stop = std::min({view_.End(), i_ + kSweepBlockFrames, end, limit, avail});
       if (stop <= i_) break;
       const float* from = view_.Frame(i_);
-      i_ += channel_ == 0 ? QuietFrames<0>(from, stop - i_, quiet_) : QuietFrames<1>(from, stop - i_, quiet_);
+      i_ += kernels_.quietFrames(from, stop - i_, channel_, quiet_);
       if (i_ == stop) continue;
       candidate_ = true;
       s_ = i_;
@@ -169,6 +145,7 @@ class ChannelScan {
   }
 
   ChannelView view_;
+  const Kernels& kernels_;
   const int channel_;
   const std::int64_t frames_;
   ClipSweep& sweep_;
@@ -224,13 +201,7 @@ class ScaleStage final : public SweepStage {
   ScaleStage(ConversionContext& ctx, double k) : SweepStage(Kind::Parallel, {.workingCopy = true}, "repair scaling"), ctx_(ctx), k_(k) {}
 
   int RunBlock(std::int64_t first, std::int64_t end, int) override {
-    const int channels = ctx_.store.channels;
-    float* x = ctx_.store.WorkingCopyAt(first);
-    for (std::int64_t u = 0; u < end - first; ++u) {
-      for (int c = 0; c < channels; ++c) {
-        x[2 * u + c] = static_cast<float>(static_cast<double>(x[2 * u + c]) * k_);
-      }
-    }
+    ctx_.kernels->scale(k_, ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.channels);
     return kDone;
   }
 

@@ -3,10 +3,6 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "level/pass_blocks.h"
 #include "level/sweep.h"
 
@@ -14,55 +10,9 @@ namespace tarvel {
 namespace {
 
 // A file holds fewer than 2^31 samples (its data size is a 32-bit byte
-// count), so 32-bit counts cannot overflow. One table per channel keeps the
-// two channels of a frame from waiting on the same counter.
+// count), so 32-bit counts cannot overflow. Two tables keep neighbouring
+// samples from waiting on the same counter; only their sum counts.
 using ChannelCounts = std::array<std::uint32_t, kAmplitudeBins>;
-
-#if defined(__SSE2__)
-// AmplitudeBin of four slots at once: |x|·32767/32768 is exact in a double
-// (a 24-bit float times a 15-bit constant), so one multiplication by the
-// exact quotient gives the same value; min() sends a NaN to the top bin.
-inline __m128i FourBins(__m128 x) {
-  const __m128d magnitudeMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-  const __m128d scale = _mm_set1_pd(32767.0 / 32768.0);
-  const __m128d top = _mm_set1_pd(32767.0);
-  const __m128d low = _mm_and_pd(_mm_cvtps_pd(x), magnitudeMask);
-  const __m128d high = _mm_and_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), magnitudeMask);
-  const __m128i a = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(low, scale), top));
-  const __m128i b = _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(high, scale), top));
-  return _mm_unpacklo_epi64(a, b);
-}
-#endif
-
-void CountBlock(const float* x, std::int64_t count, int channels, ChannelCounts* counts) {
-  std::int64_t f = 0;
-#if defined(__SSE2__)
-  alignas(16) std::int32_t bins[4];
-  if (channels == 2) {
-    for (; f + 2 <= count; f += 2) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(bins), FourBins(_mm_loadu_ps(x + 2 * f)));
-      ++counts[0][bins[0]];
-      ++counts[1][bins[1]];
-      ++counts[0][bins[2]];
-      ++counts[1][bins[3]];
-    }
-  } else {
-    for (; f + 4 <= count; f += 4) {
-      const __m128 slots =
-          _mm_shuffle_ps(_mm_loadu_ps(x + 2 * f), _mm_loadu_ps(x + 2 * f + 4), _MM_SHUFFLE(2, 0, 2, 0));
-      _mm_store_si128(reinterpret_cast<__m128i*>(bins), FourBins(slots));
-      ++counts[0][bins[0]];
-      ++counts[1][bins[1]];
-      ++counts[0][bins[2]];
-      ++counts[1][bins[3]];
-    }
-  }
-#endif
-  for (; f < count; ++f) {
-    ++counts[0][AmplitudeBin(x[2 * f])];
-    if (channels == 2) ++counts[1][AmplitudeBin(x[2 * f + 1])];
-  }
-}
 
 // Sum of k·count(k) over bins top..low; whole numbers below 2^53, so exact
 // in any order.
@@ -126,8 +76,9 @@ class CountStage final : public SweepStage {
   }
 
   int RunBlock(std::int64_t first, std::int64_t end, int worker) override {
-    CountBlock(ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.channels,
-               counts_[static_cast<std::size_t>(worker)].get());
+    ChannelCounts* counts = counts_[static_cast<std::size_t>(worker)].get();
+    ctx_.kernels->countAmplitudes(ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.channels,
+                                  counts[0].data(), counts[1].data());
     return kDone;
   }
 

@@ -9,6 +9,7 @@
 
 #include "level/conversion_context.h"
 #include "level/sweep.h"
+#include "simd/sample_rules.h"  // AmplitudeBin, the bin of one working-copy value
 
 namespace tarvel {
 
@@ -22,12 +23,6 @@ struct DistortionOutcome {
   double figure = 0.0;      // D, percent
   double target = 0.0;      // T afterwards
 };
-
-// The bin of one working-copy value (a NaN counts as the top bin).
-inline int AmplitudeBin(float x) {
-  const double m = (x < 0.0f ? -static_cast<double>(x) : static_cast<double>(x)) * 32767.0 / 32768.0;
-  return m < 32767.0 ? static_cast<int>(m) : 32767;
-}
 
 // The scan over a filled histogram for gain g = T / L > 1: the figure and
 // the target, lowered when the limiter is on and the share reaches the limit.

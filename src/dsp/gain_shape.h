@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "dsp/vector_width.h"
 #include "level/conversion_context.h"
 #include "level/sweep.h"
 
@@ -47,11 +46,10 @@ inline double FrameGain(const GainPlan& plan, std::uint16_t e) {
 // to the progress units. kFailed: a window could not be mapped (status set
 // by the store) or the abort flag was seen ("強制中断"); samples already
 // processed keep their new values.
-int GainShape(GainMode mode, ConversionContext& ctx, Instructions use = Instructions::Automatic);
+int GainShape(GainMode mode, ConversionContext& ctx);
 
 // The same as a parallel stage of a sweep; the plan is taken from the level
 // figures when the stage is made.
-std::unique_ptr<SweepStage> MakeGainStage(GainMode mode, ConversionContext& ctx,
-                                          Instructions use = Instructions::Automatic);
+std::unique_ptr<SweepStage> MakeGainStage(GainMode mode, ConversionContext& ctx);
 
 }  // namespace tarvel

@@ -14,20 +14,9 @@
 #include "dsp/double_pair.h"
 #include "level/conversion_context.h"
 #include "level/pass_blocks.h"
+#include "simd/sample_rules.h"
 
 namespace tarvel {
-
-inline constexpr double kSampleFullScale = 32767.0;
-
-// y clamped to ±32767 and otherwise truncated toward zero (std::trunc
-// semantics, the sign of a zero included). A NaN, which no pass produces
-// from finite input, is written as silence rather than left to spread.
-inline float TruncToSampleRange(double y) {
-  if (y > kSampleFullScale) return 32767.0f;
-  if (y < -kSampleFullScale) return -32767.0f;
-  if (y != y) return 0.0f;
-  return static_cast<float>(std::copysign(static_cast<double>(static_cast<std::int32_t>(y)), y));
-}
 
 // TruncToSampleRange of both lanes at once, bit for bit the same.
 inline DoublePair TruncToSampleRange(DoublePair y) {

@@ -119,6 +119,12 @@ namespace {
 // magnitudes wait in a ring for the summing stage, which never lets them
 // get more than kSweepBlocksAhead blocks ahead; file-backed the stage runs
 // alone, in block order, and sums them itself.
+// The portable kernels take the FFT's portable path too, so that a whole
+// conversion with them runs no AVX2 at all.
+Instructions FftWidth(const Kernels& kernels) {
+  return kernels.width == KernelWidth::Portable ? Instructions::Sse2 : Instructions::Automatic;
+}
+
 class TransformStage final : public SweepStage {
  public:
   TransformStage(ConversionContext& ctx, int channel, ToneSpectrum::Sum* sumHere)
@@ -140,7 +146,7 @@ class TransformStage final : public SweepStage {
     // partial block is skipped.
     for (std::int64_t s = first; s < end && s + kToneBlock < frames - 1; s += kToneBlock) {
       for (int u = 0; u < kToneBlock; ++u) w.block[static_cast<std::size_t>(u)] = x[2 * (s - first + u)];
-      RealFft(kToneBlock, 1, w.block.data(), w.tables);
+      RealFft(kToneBlock, 1, w.block.data(), w.tables, FftWidth(*ctx_.kernels));
       BlockMagnitudes(w.block.data(), out.magnitudes.data() + static_cast<std::ptrdiff_t>(out.count) * kToneHalf);
       ++out.count;
     }

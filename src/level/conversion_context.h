@@ -11,6 +11,7 @@
 
 #include "jobs/core_budget.h"
 #include "jobs/job_state.h"
+#include "simd/kernels.h"
 #include "wav/sample_store.h"
 
 namespace tarvel {
@@ -99,6 +100,9 @@ struct ConversionContext {
   // The run's cores, of which a sweep borrows helper threads (none: the
   // conversion runs on its own thread alone).
   std::shared_ptr<CoreBudget> cores;
+  // The per-sample loops the passes run: the widest version this processor
+  // has unless a test or benchmark hands in another.
+  const Kernels* kernels = &ChosenKernels();
 
   // Adds a pass's work to the counters and updates the progress percent.
   void AddProgress(double units);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "level/frame_scan.h"
 #include "level/pass_blocks.h"
 #include "level/sliding_sum.h"
 
@@ -48,8 +47,8 @@ class Buckets {
   }
 
   // Scans frames [first, end), the block at x, one bucket at a time.
-  void Scan(const float* x, std::uint16_t* envelope, std::int64_t first, std::int64_t end, int channels,
-            BlockScan& block) {
+  void Scan(const Kernels& kernels, const float* x, std::uint16_t* envelope, std::int64_t first, std::int64_t end,
+            int channels, BlockScan& block) {
     FrameScan scan;
     std::size_t parts = 0;
     for (std::int64_t u = first; u < end;) {
@@ -57,7 +56,7 @@ class Buckets {
       const bool shown = k < kGraphBuckets;
       const std::int64_t segmentEnd = shown ? std::min(end, (k + 1) * step_) : end;
       scan.hi = scan.lo = x[2 * (u - first)];
-      ScanFrames(x + 2 * (u - first), envelope + (u - first), segmentEnd - u, channels, scan);
+      kernels.scanFrames(x + 2 * (u - first), envelope + (u - first), segmentEnd - u, channels, scan);
       if (shown && k * step_ >= first && (k + 1) * step_ <= end) {
         Write(static_cast<std::size_t>(k), scan.hi, scan.lo);
       } else if (shown) {
@@ -120,7 +119,7 @@ class ScanStage final : public SweepStage {
 
   int RunBlock(std::int64_t first, std::int64_t end, int) override {
     BlockScan& block = blocks_[BlockOf(first)];
-    buckets_.Scan(ctx_.store.WorkingCopyAt(first), ctx_.store.FrameEnvelopeAt(first), first, end,
+    buckets_.Scan(*ctx_.kernels, ctx_.store.WorkingCopyAt(first), ctx_.store.FrameEnvelopeAt(first), first, end,
                   ctx_.store.channels, block);
     return kDone;
   }
@@ -207,8 +206,8 @@ class SumStage final : public SweepStage {
     const float* x = ctx_.store.WorkingCopyAt(f);
     const bool whole = blocks_[BlockOf(f)].whole;
     const bool lagWhole = end - f == filling || AllWhole(f + filling - w_, end - w_);
-    SlideBlock(sum_, x, nullptr, filling, channels, whole);
-    SlideBlock(sum_, x + 2 * filling, lagging, end - f - filling, channels, whole && lagWhole);
+    SlideBlock(*ctx_.kernels, sum_, x, nullptr, filling, channels, whole);
+    SlideBlock(*ctx_.kernels, sum_, x + 2 * filling, lagging, end - f - filling, channels, whole && lagWhole);
     position_ = end;
     return kDone;
   }

@@ -7,6 +7,7 @@
 
 #include "level/conversion_context.h"
 #include "level/sweep.h"
+#include "simd/sample_rules.h"  // SampleFromWorking, the per-sample rule of FromWorkingCopy
 
 namespace tarvel {
 
@@ -20,8 +21,5 @@ std::unique_ptr<SweepStage> MakeToWorkingStage(ConversionContext& ctx);
 // ±32767 (−32768 is never written; NaN becomes 0); the bytes of a partial
 // frame at the end of the data stay as they were read. Same failures.
 int FromWorkingCopy(ConversionContext& ctx);
-
-// The per-sample rule of FromWorkingCopy.
-std::int16_t SampleFromWorking(float x);
 
 }  // namespace tarvel

@@ -1,7 +1,6 @@
 #include "wav/sample_store.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -99,10 +98,16 @@ void AdviseHugePages(void* block, std::uint64_t bytes) {
 #endif
 }
 
+// A kept block this much larger than the next file needs (and at least
+// twice its size) gives the excess back: one long file must not hold its
+// store through a folder of short ones.
+constexpr std::uint64_t kGiveBackBytes = 64ull << 20;
+
 // malloc, not a value-initialised container: untouched pages of a large
 // block are not committed until a pass writes them. A block kept from an
-// earlier file is reused when it is large enough: first touches of fresh
-// pages are a good share of a conversion's time.
+// earlier file is reused when it is large enough: its pages are warm, while
+// a fresh page costs a fault and zeroing, on a virtual machine also a
+// fault in the host, and first touches are a good share of a conversion.
 bool AllocateHeap(Area& area, std::uint64_t bytes) {
   const std::uint64_t wanted = std::max<std::uint64_t>(bytes, 1);
   if (area.heap == nullptr || area.heapCapacity < wanted) {
@@ -116,18 +121,16 @@ bool AllocateHeap(Area& area, std::uint64_t bytes) {
     area.heap = grown;
     area.heapCapacity = wanted;
     AdviseHugePages(area.heap, wanted);
+  } else if (area.heapCapacity - wanted >= kGiveBackBytes && area.heapCapacity / 2 >= wanted) {
+    // The tail's pages go back to the system; should the shrink fail, the
+    // larger block serves as before.
+    if (void* smaller = std::realloc(area.heap, static_cast<std::size_t>(wanted)); smaller != nullptr) {
+      area.heap = smaller;
+      area.heapCapacity = wanted;
+    }
   }
   area.view = static_cast<std::uint8_t*>(area.heap);
   return true;
-}
-
-// Gives the whole pages inside [begin, end) back to the system; they read
-// as zeros when touched again.
-void DropPages(std::uint8_t* begin, std::uint8_t* end) {
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
-  const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 }  // namespace
@@ -308,16 +311,6 @@ void SampleStore::MovePartialFrameToFront() {
   const std::uint64_t whole = frameCount * channels * 2;
   const std::uint8_t* tail = a.workingCopy.view + RawTailOffset() + whole;
   std::memmove(a.raw.view + whole, tail, dataSize - whole);
-}
-
-void SampleStore::DropAllButRawFrames() {
-  if (mode_ != StoreMode::InMemory || !IsAllocated()) return;
-  Areas& a = *areas_;
-  auto* block = static_cast<std::uint8_t*>(a.workingCopy.heap);
-  DropPages(block, a.raw.view);
-  DropPages(a.raw.view + dataSize, block + a.workingCopy.heapCapacity);
-  auto* envelope = static_cast<std::uint8_t*>(a.frameEnvelope.heap);
-  DropPages(envelope, envelope + a.frameEnvelope.heapCapacity);
 }
 
 std::uint64_t SampleStore::KeptBytes() const {

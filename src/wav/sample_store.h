@@ -93,9 +93,10 @@ class SampleStore {
                       bool rawFrames, std::int64_t frame, JobState& state);
   void InvalidateWindows();
   // Frees every area; temporary files stay on disk. Safe to call twice.
-  // In memory mode the blocks are kept for the next AllocateStore of this
-  // store (no page is touched twice for a folder of files) until
-  // ReleaseMemory or destruction.
+  // In memory mode the blocks and their pages are kept for the next
+  // AllocateStore of this store (no page is touched afresh for a folder of
+  // files), until ReleaseMemory, destruction, or a next file that needs
+  // much less (the excess goes back then).
   void ReleaseStore();
   // ReleaseStore, and gives the kept blocks back; the end of a run calls it.
   void ReleaseMemory();
@@ -108,11 +109,6 @@ class SampleStore {
   // frame follows them there (see above). Does nothing in file-backed mode,
   // where the partial frame is never moved.
   void MovePartialFrameToFront();
-  // Memory mode, once nothing but the raw frames is needed (the writer):
-  // gives every other page of the blocks back to the system, where the page
-  // cache of the output can take it while it is still warm. Contents other
-  // than the raw frames are undefined afterwards.
-  void DropAllButRawFrames();
   // Bytes of heap blocks held, in use or kept.
   std::uint64_t KeptBytes() const;
   // The pass contract's last step: in file-backed mode unmap the selected

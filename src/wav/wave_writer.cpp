@@ -71,7 +71,6 @@ int CopyChunks(FileSource& input, const std::vector<ExtraChunk>& chunks, bool af
 
 int WriteRawFrames(PartFile& out, JobState& state, SampleStore& store) {
   if (store.Mode() == StoreMode::InMemory) {
-    store.DropAllButRawFrames();
     if (out.Write(store.RawBytes(), store.dataSize) != store.dataSize) {
       return Fail(state, kSaveDataText);
     }

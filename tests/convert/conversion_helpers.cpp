@@ -10,12 +10,13 @@
 namespace tarvel::testing {
 
 Outcome Convert(const std::vector<std::int16_t>& samples, int channels, double targetDb, Backing backing,
-                ConversionOptions options, int cores) {
+                ConversionOptions options, int cores, const Kernels* kernels) {
   const auto frames = static_cast<std::int64_t>(samples.size() / channels);
   StoreFixture fx(channels, frames, backing);
   testing::WriteRaw(fx.store, samples);
   fx.ctx.options = options;
   if (cores > 1) fx.ctx.cores = std::make_shared<CoreBudget>(cores);
+  if (kernels != nullptr) fx.ctx.kernels = kernels;
   fx.state.conversionRunning = true;
   ConversionJob job{targetDb};
   Outcome out;

@@ -124,10 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Material{"Empty", 1, 0, 0.5, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Helper threads take blocks in whatever order they come: the bytes, texts,
-// graphs and progress must not change by one bit. Every kind of pass runs
-// (repair, tone filter, limiter), over files of many sweep blocks.
-TEST(LevelConvert, HelperThreadsChangeNothing) {
+// Helper threads take blocks in whatever order they come, and every kernel
+// version this processor runs does each sample's arithmetic its own way:
+// the bytes, texts, graphs and progress must not change by one bit. Every
+// kind of pass runs (repair, tone filter, limiter), over files of many
+// sweep blocks.
+TEST(LevelConvert, HelperThreadsAndKernelVersionsChangeNothing) {
   struct Case {
     const char* name;
     int channels;
@@ -139,27 +141,33 @@ TEST(LevelConvert, HelperThreadsChangeNothing) {
                         {"QuietStereoLimited", 2, 0.05, false, true},
                         {"ClippedMono", 1, 0.9, true, true},
                         {"LoudStereo", 2, 0.7, false, false}};
+  struct Run {
+    int cores;
+    const Kernels* kernels;
+  };
+  std::vector<Run> runs = {{2, nullptr}, {3, nullptr}};
+  for (const Kernels* kernels : KernelsHere()) runs.push_back({2, kernels});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto samples = testing::MusicLike(c.channels, 44100 * 14 + 123, 17, c.loudness, c.clipped);
     ConversionOptions options;
     options.limiterOn = c.limiter;
-    const Outcome alone = Convert(samples, c.channels, 89.0, Backing::Memory, options);
+    const Outcome alone = Convert(samples, c.channels, 89.0, Backing::Memory, options, 1, &PortableKernels());
     ASSERT_EQ(alone.code, kDone);
-    for (int cores : {2, 3}) {
-      const Outcome helped = Convert(samples, c.channels, 89.0, Backing::Memory, options, cores);
-      ASSERT_EQ(helped.code, kDone);
-      EXPECT_EQ(helped.raw, alone.raw) << cores;
-      EXPECT_EQ(helped.unitsDone, alone.unitsDone) << cores;
+    for (const Run& run : runs) {
+      const Outcome other = Convert(samples, c.channels, 89.0, Backing::Memory, options, run.cores, run.kernels);
+      SCOPED_TRACE(std::to_string(run.cores) + " cores, " + (run.kernels ? run.kernels->name : "chosen kernels"));
+      ASSERT_EQ(other.code, kDone);
+      EXPECT_EQ(other.raw, alone.raw);
+      EXPECT_EQ(other.unitsDone, alone.unitsDone);
       const ConversionResult& a = alone.result;
-      const ConversionResult& h = helped.result;
+      const ConversionResult& h = other.result;
       EXPECT_EQ(std::tie(h.inputLevel, h.outputLevel, h.distortion, h.repair, h.lowGain, h.highGain),
-                std::tie(a.inputLevel, a.outputLevel, a.distortion, a.repair, a.lowGain, a.highGain))
-          << cores;
-      EXPECT_EQ(h.display.beforeMax, a.display.beforeMax) << cores;
-      EXPECT_EQ(h.display.beforeMin, a.display.beforeMin) << cores;
-      EXPECT_EQ(h.display.afterMax, a.display.afterMax) << cores;
-      EXPECT_EQ(h.display.afterMin, a.display.afterMin) << cores;
+                std::tie(a.inputLevel, a.outputLevel, a.distortion, a.repair, a.lowGain, a.highGain));
+      EXPECT_EQ(h.display.beforeMax, a.display.beforeMax);
+      EXPECT_EQ(h.display.beforeMin, a.display.beforeMin);
+      EXPECT_EQ(h.display.afterMax, a.display.afterMax);
+      EXPECT_EQ(h.display.afterMin, a.display.afterMin);
     }
   }
 }

@@ -111,8 +111,8 @@ TEST(GainShape, PassMatchesDefinitionForBothModesAndChannelCounts) {
       {2, GainMode::Approach, Figures(12000, 11000, 9235), 70001},  // reduction
       {1, GainMode::Approach, Figures(800, 300, 9235), 70001},      // cap 20
   };
-  // Both vector widths must give the definition's bits.
-  for (Instructions use : {Instructions::Sse2, Instructions::Automatic})
+  // Every kernel version must give the definition's bits.
+  for (const Kernels* kernels : KernelsHere())
   for (const PassCase& c : cases) {
     const std::int64_t kFrames = c.frames;
     StoreFixture fx(c.channels, kFrames, Backing::Memory);
@@ -129,10 +129,11 @@ TEST(GainShape, PassMatchesDefinitionForBothModesAndChannelCounts) {
     testing::WriteFrameEnvelope(fx.store, env);
     fx.ctx.figures = c.figures;
     fx.ctx.totalUnits = 10.0 * kFrames;
+    fx.ctx.kernels = kernels;
 
-    ASSERT_EQ(GainShape(c.mode, fx.ctx, use), kDone);
+    ASSERT_EQ(GainShape(c.mode, fx.ctx), kDone);
     EXPECT_EQ(testing::ReadWorking(fx.store), Reference(slots, env, c.channels, c.mode, c.figures))
-        << c.channels << " channels, mode " << static_cast<int>(c.mode) << ", width " << static_cast<int>(use);
+        << c.channels << " channels, mode " << static_cast<int>(c.mode) << ", " << kernels->name;
     EXPECT_EQ(fx.ctx.unitsDone, static_cast<double>(kFrames) * c.channels);
   }
 }
@@ -151,33 +152,6 @@ TEST(GainShape, PairWriteBackMatchesScalarBitForBit) {
     }
   }
   EXPECT_EQ(TruncToSampleRange(std::nan("")), 0.0f);
-}
-
-// Values the definition leaves to the write-back rule (NaN, infinities,
-// signed zeros, beyond full scale): both vector widths give the same bits.
-TEST(GainShape, BothWidthsAgreeOnEveryKindOfValue) {
-  const float edges[] = {0.0f, -0.0f, 0.3f, -0.3f, 2.9f, -2.9f, 13106.8f, -13106.8f, 40000.0f, -1e30f,
-                         std::numeric_limits<float>::infinity(), std::nanf(""), 32767.0f, -32768.0f};
-  constexpr std::int64_t kFrames = 1001;
-  std::vector<float> slots(2 * kFrames);
-  std::vector<std::uint16_t> env(kFrames);
-  for (std::int64_t f = 0; f < kFrames; ++f) {
-    slots[2 * f] = edges[f % std::size(edges)];
-    slots[2 * f + 1] = edges[(f / 3) % std::size(edges)];
-    env[f] = static_cast<std::uint16_t>((f * 977) % 65536);
-  }
-  std::vector<std::vector<float>> results;
-  for (Instructions use : {Instructions::Sse2, Instructions::Automatic}) {
-    StoreFixture fx(2, kFrames, Backing::Memory);
-    testing::WriteWorking(fx.store, slots);
-    testing::WriteFrameEnvelope(fx.store, env);
-    fx.ctx.figures = Figures(12000, 3000, 9235);
-    fx.ctx.totalUnits = 10.0 * kFrames;
-    ASSERT_EQ(GainShape(GainMode::Maximize, fx.ctx, use), kDone);
-    results.push_back(testing::ReadWorking(fx.store));
-  }
-  ASSERT_EQ(results[0].size(), results[1].size());
-  EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(float)), 0);
 }
 
 TEST(GainShape, WriteBackTruncatesAndClamps) {

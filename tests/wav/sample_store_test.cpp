@@ -74,6 +74,19 @@ TEST(SampleStoreMode, MemoryBlocksAreKeptForTheNextFileUntilReleased) {
   ASSERT_EQ(store.AllocateStore(state), kDone);
   EXPECT_GT(store.KeptBytes(), held);
 
+  // After a long file, a much shorter one keeps only what it needs; one of
+  // more than half the size keeps the whole block.
+  ShapeStore(store, 40'000'000, 2);  // 400 MB of blocks, never touched
+  ASSERT_EQ(store.AllocateStore(state), kDone);
+  const std::uint64_t large = store.KeptBytes();
+  ShapeStore(store, 24'000'000, 2);
+  ASSERT_EQ(store.AllocateStore(state), kDone);
+  EXPECT_EQ(store.KeptBytes(), large);
+  ShapeStore(store, 4000, 2);
+  ASSERT_EQ(store.AllocateStore(state), kDone);
+  EXPECT_EQ(store.KeptBytes(), store.WorkingCopyBytes() + store.EnvelopeBytes());
+  store.WorkingCopyAt(3999)[1] = 1.0f;
+
   store.ReleaseMemory();
   EXPECT_FALSE(store.IsAllocated());
   EXPECT_EQ(store.KeptBytes(), 0u);
@@ -125,25 +138,6 @@ TEST(SampleStoreMode, MemoryModeSharesTwoBlocksAmongTheFourAreas) {
     EXPECT_EQ(store.RawBytes(), block);
     EXPECT_EQ(reinterpret_cast<std::uint8_t*>(store.RawFramesAt(3)), block + 3 * 2 * channels);
     EXPECT_EQ(store.KeptBytes(), store.WorkingCopyBytes() + store.EnvelopeBytes());
-  }
-}
-
-TEST(SampleStoreMode, DroppingTheOtherPagesKeepsTheRawFrames) {
-  TempDir dir;
-  JobState state;
-  SampleStore store(Roomy(dir));
-  ShapeStore(store, 3000000, 2, 1);  // blocks of many pages
-  for (bool front : {false, true}) {
-    ASSERT_EQ(store.AllocateStore(state), kDone);
-    if (front) store.PlaceRawFramesAtFront();
-    for (std::uint32_t i = 0; i < store.dataSize; ++i) store.RawBytes()[i] = static_cast<std::uint8_t>(i * 7 + 1);
-    store.DropAllButRawFrames();
-    bool intact = true;
-    for (std::uint32_t i = 0; i < store.dataSize; ++i) {
-      intact = intact && store.RawBytes()[i] == static_cast<std::uint8_t>(i * 7 + 1);
-    }
-    EXPECT_TRUE(intact) << front;
-    store.ReleaseStore();
   }
 }
 
