@@ -204,7 +204,7 @@ TEST_F(TransportTest, StopClearsTheBlinkingImageAndTheSlider) {
 
   FileEnds();  // nothing: the stop consumed it
   transport.OnBnClickedPlay();
-  FileEnds();  // now the output side of row 0 plays and blinks in cell 4
+  FileEnds();  // now the output side of row 0 plays and blinks in its output-time cell
   transport.OnBlinkTimer();
   EXPECT_EQ(list.rows[0].outputImage, kImagePlayB);
   EXPECT_EQ(list.rows[0].inputImage, kImageRest);
