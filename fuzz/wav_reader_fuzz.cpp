@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SampleStore store({Scratch(), fileBacked ? 0 : std::uint64_t{1} << 30});
   FileJob read{input};
   if (OpenWaveFile(read, state, store) != kDone) {
-    if (store.IsAllocated() || state.status.Get().empty()) std::abort();
+    if (store.IsAllocated() || state.outcome.load() == Outcome::Ok) std::abort();
     return 0;
   }
   if (!found || layout.dataSize != store.dataSize || !(layout.format == store.format)) std::abort();

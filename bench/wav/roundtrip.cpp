@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "texts/face_texts.h"
 #include "wav/wave_io.h"
 
 int main(int argc, char** argv) {
@@ -18,13 +19,13 @@ int main(int argc, char** argv) {
   SampleStore store({tempFolder, DefaultMemoryBudget()});
   FileJob read{argv[1]};
   if (OpenWaveFile(read, state, store) != kDone) {
-    std::fprintf(stderr, "read: %s\n", state.status.Get().c_str());
+    std::fprintf(stderr, "read: %s\n", TextsOf(state.outcome.load()).word);
     return 1;
   }
   const bool fileBacked = store.Mode() == StoreMode::FileBacked;
   FileJob write{argv[2]};
   if (SaveWaveFile(write, state, store) != kDone) {
-    std::fprintf(stderr, "write: %s\n", state.status.Get().c_str());
+    std::fprintf(stderr, "write: %s\n", TextsOf(state.outcome.load()).word);
     return 1;
   }
   DeleteTempFiles(tempFolder);

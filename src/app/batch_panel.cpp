@@ -8,6 +8,7 @@
 #include "app/main_dlg.h"
 #include "app/prompts.h"
 #include "batch/batch_run.h"
+#include "texts/face_texts.h"
 
 namespace tarvel {
 namespace {
@@ -46,7 +47,7 @@ void BatchPanel::OnBnClickedStart() {
 void BatchPanel::OnTimer101() {
   if (!lane_.state.batchActive.load()) return;
   SetFileProgress(lane_.state.progressPercent.load());
-  dlg_.SetStatusText(kIdActivity, Utf8(lane_.state.activity.Get()));
+  dlg_.SetStatusText(kIdActivity, QString::fromUtf8(WindowText(lane_.state.step.load())));
   dlg_.UpdateData(false);
 }
 
@@ -56,11 +57,11 @@ void BatchPanel::SetFileProgress(int percent) {
 
 void BatchPanel::PumpOne() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void BatchPanel::ShowMessage(const std::string& text) {
-  dlg_.Message(Utf8(text), MessageIcon::kNone);
+void BatchPanel::ShowMessage(Notice notice) {
+  dlg_.Message(QString::fromUtf8(WindowText(notice)), MessageIcon::kNone);
 }
 
-bool BatchPanel::AskOkCancel(const std::string& text) { return dlg_.AskOkCancel(Utf8(text)); }
+bool BatchPanel::AskOkCancel(Notice question) { return dlg_.AskOkCancel(QString::fromUtf8(WindowText(question))); }
 
 void BatchPanel::RunStarting(const NumericSettings& texts) {
   dlg_.Player().OnBnClickedPlaystop();

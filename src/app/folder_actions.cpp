@@ -5,7 +5,7 @@
 #include "app/file_table_model.h"
 #include "app/main_dlg.h"
 #include "app/prompts.h"
-#include "batch/batch_texts.h"
+#include "texts/face_texts.h"
 #include "filelist/folder_relation.h"
 #include "filelist/folder_scan.h"
 
@@ -43,7 +43,7 @@ void FolderActions::OnInputFolder() {
         restoring ? PathFromUtf8(dlg_.SettingsRef().readPath) : chosenFolder_;
     if (Conflict(candidate, dlg_.List().outputFolder)) {
       if (!restoring) {
-        dlg_.Message(QString::fromUtf8(kSameInputFolderMessage), MessageIcon::kWarning);
+        dlg_.Message(QString::fromUtf8(WindowText(Notice::SameInputFolder)), MessageIcon::kWarning);
       }
     } else {
       RebuildList(candidate, restoring);
@@ -93,7 +93,7 @@ void FolderActions::OnOutputFolder() {
       dlg_.Player().ResetQueue(true);
       if (!restoring) dlg_.Panel().SelectPlaySource();
     } else if (!restoring) {
-      dlg_.Message(QString::fromUtf8(kSameOutputFolderMessage), MessageIcon::kWarning);
+      dlg_.Message(QString::fromUtf8(WindowText(Notice::SameOutputFolder)), MessageIcon::kWarning);
     }
   }
   EnableAfter(true);

@@ -8,6 +8,7 @@
 #include "app/busy_popup.h"
 #include "app/file_table_model.h"
 #include "app/main_dlg.h"
+#include "texts/face_texts.h"
 #include "jobs/job_state.h"
 
 namespace tarvel {
@@ -46,7 +47,7 @@ void ListController::OnHeaderClicked(int column) {
   if (Refused()) return;
   dlg_.Busy().ShowBusy(QStringLiteral("ソート中"));
   const std::vector<int> selected = SelectedRows();
-  SortByColumn(dlg_.List(), sort_, column);
+  SortByColumn(dlg_.List(), sort_, column, &WindowText);
   dlg_.Model().Reset();
   Reselect(selected);
   dlg_.Busy().HideBusy();

@@ -158,7 +158,7 @@ void MainDlg::OnInitDialog() {
   Jobs().batchActive = false;
   restoreFolders_ = false;
 
-  Jobs().activity.Set("");
+  Jobs().step.store(Step::Idle);
   SetStatusText(kIdActivity, QString());
   SetStatusText(kIdPlayerState, QString());
   list_.inputFolder.clear();

@@ -2,8 +2,11 @@
 // The checks of the two numbers a run needs: the target level (60..99 dB)
 // and the distortion limit (0..20 %), read from the texts the user typed.
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "jobs/outcome.h"
 
 namespace tarvel {
 
@@ -21,11 +24,11 @@ struct NumericSettings {
 };
 
 struct CheckResult {
-  const char* message = nullptr;  // the message box text when a check failed
+  std::optional<Notice> failure;  // what the message box says when a check failed
   double targetDb = 0.0;          // one decimal, truncated toward zero
   double distortionLimit = 0.0;   // three decimals, truncated toward zero
 
-  bool Ok() const { return message == nullptr; }
+  bool Ok() const { return !failure; }
 };
 
 // Checks the target, rewrites its text as "%.1f", then checks the limit and

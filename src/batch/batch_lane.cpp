@@ -1,6 +1,5 @@
 #include "batch/batch_lane.h"
 
-#include "batch/batch_texts.h"
 #include "batch/output_folders.h"
 #include "convert/runners.h"
 #include "filelist/folder_scan.h"
@@ -13,7 +12,7 @@ void SaveOutput(ConversionLane& lane, Pump& pump, const std::filesystem::path& i
   RowFolder folder = OpenRowFolder(job.outputRoot, output, *job.inputs, false);
   if (folder.status != RowFolder::Status::Ready) {
     lane.store.ReleaseStore();
-    lane.state.status.Set(kSaveFailedText);
+    lane.state.outcome.store(Outcome::SaveFailed);
     if (folder.status == RowFolder::Status::Refused) outcome.refusedFolder = folder.realFolder;
     return;
   }
@@ -46,7 +45,7 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
     if (lane.store.Mode() == StoreMode::FileBacked) DeleteTempFiles(lane.store.Settings().tempFolder);
     const StoreFailure failure = lane.store.LastFailure();
     outcome.shortOfRoom = failure == StoreFailure::NoSpace || failure == StoreFailure::NoMemory;
-    outcome.status = lane.state.status.Get();
+    outcome.outcome = lane.state.outcome.load();
   };
   if (RunOpenWaveFile(input, lane.state, lane.store, pump, &cores) != kDone) {
     settle();
@@ -66,7 +65,7 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
   settle();
   // Another run's output took the name first: a skip, as if it had been
   // there when the row began, with no cells of a conversion not saved.
-  if (outcome.status == kSkipSameNameText) outcome.readOk = false;
+  if (outcome.outcome == Outcome::SkippedExists) outcome.readOk = false;
   if (!job.dryRun) {
     if (const auto time = ReadableFileTime(output)) outcome.outputTime = LocalTimeText(*time);
   }

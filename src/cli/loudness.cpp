@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "level/fixed_text.h"
+#include "level/number_text.h"
 
 namespace tarvel::cli {
 namespace {

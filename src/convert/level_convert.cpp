@@ -9,7 +9,6 @@
 #include "dsp/distortion_limit.h"
 #include "dsp/gain_shape.h"
 #include "dsp/tone_control.h"
-#include "level/fixed_text.h"
 #include "level/level_scale.h"
 #include "level/measure_level.h"
 #include "level/spread_envelope.h"
@@ -22,7 +21,7 @@
 //
 //   floats, measurement 0, envelope 0.003     | the input level
 //   gain Maximize, repair's measuring scan    | whether to repair
-//   [scaling, repair], tone analysis (ch. 0)  | (the repair text)
+//   [scaling, repair], tone analysis (ch. 0)  | (the repair figure)
 //   tone analysis (ch. 1)                     | the tone factors
 //   [tone filter], measurement 1, limiter count | stop?  the limiter
 //   envelope 30, gain Approach, measurement i | stop?  (i = 2, 3, 4)
@@ -51,7 +50,7 @@ int Timed(ConversionContext& ctx, const char* name, Pass pass) {
 }
 
 void StartConversion(double targetDb, ConversionContext& ctx) {
-  ctx.state.status.Set("OK");
+  ctx.state.outcome.store(Outcome::Ok);
   ctx.figures = LevelFigures{};
   ctx.figures.targetAmplitude = DbToAmplitude(targetDb);
   ctx.state.progressPercent.store(0, std::memory_order_relaxed);
@@ -61,13 +60,13 @@ void StartConversion(double targetDb, ConversionContext& ctx) {
   ctx.totalUnits = frames * ((channels * 6 + 1) + (channels * 3 + 1) * 5);
   ctx.bucketStep = static_cast<std::int64_t>(ctx.store.frameCount / kGraphBuckets);
   ConversionResult& r = ctx.result;
-  r.inputLevel.clear();
-  r.outputLevel.clear();
-  r.distortion.clear();
-  r.lowGain.clear();
-  r.highGain.clear();
-  r.repair.clear();
-  ctx.state.activity.Set("処理中");
+  r.inputDb.reset();
+  r.outputDb.reset();
+  r.distortion.reset();
+  r.lowGain.reset();
+  r.highGain.reset();
+  r.repair.reset();
+  ctx.state.step.store(Step::Converting);
   ctx.distortionFigure = 0.0;
 }
 
@@ -103,7 +102,7 @@ int FirstGain(ConversionContext& ctx, double& low, double& high) {
   SweepStage* repaired = repairs ? &repair.AddRepairing(after, nullptr) : nullptr;
   if (ctx.options.tone) spectrum.AddChannel(after, 0, repaired);
   if (Timed(ctx, "repair, tone analysis", [&] { return after.Run(); }) != kDone) return kFailed;
-  if (repairs) repair.WriteText();
+  if (repairs) repair.WriteFigure();
   low = high = 1.0;
   if (!ctx.options.tone) return kDone;
   for (int c = 1; c < ctx.store.channels; ++c) {
@@ -114,8 +113,8 @@ int FirstGain(ConversionContext& ctx, double& low, double& high) {
   const BandFactors factors = spectrum.Factors(kLowCornerHz, kHighCornerHz);
   low = factors.low;
   high = factors.high;
-  ctx.result.lowGain = FixedText(low, 1);
-  ctx.result.highGain = FixedText(high, 1);
+  ctx.result.lowGain = low;
+  ctx.result.highGain = high;
   return kDone;
 }
 
@@ -153,7 +152,7 @@ bool CloseEnough(double targetDb, double level) { return std::fabs(targetDb - le
 // the second measurement on) or five measurements are made.
 int Iterate(double targetDb, ConversionContext& ctx, double& level) {
   if (FirstSweep(ctx) != kDone) return kFailed;
-  ctx.result.inputLevel = FixedText(MeasuredDb(ctx), 1);
+  ctx.result.inputDb = MeasuredDb(ctx);
   double low = 1.0;
   double high = 1.0;
   if (FirstGain(ctx, low, high) != kDone) return kFailed;
@@ -177,8 +176,8 @@ void Finish(double level, ConversionContext& ctx) {
   shown.beforeMax = ctx.measured.beforeMax;
   shown.beforeMin = ctx.measured.beforeMin;
   ctx.result.graphValid = true;
-  ctx.result.outputLevel = FixedText(level, 1);
-  ctx.result.distortion = FixedText(ctx.distortionFigure, 3);
+  ctx.result.outputDb = level;
+  ctx.result.distortion = ctx.distortionFigure;
   ctx.state.progressPercent.store(100, std::memory_order_relaxed);
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "dsp/sample_access.h"
-#include "level/fixed_text.h"
 #include "level/pass_blocks.h"
 #include "level/sweep.h"
 
@@ -259,7 +258,7 @@ struct ClipRepair::State {
 };
 
 ClipRepair::ClipRepair(ConversionContext& ctx) : ctx_(ctx), state_(std::make_unique<State>()) {
-  ctx.result.repair.clear();
+  ctx.result.repair.reset();
 }
 
 ClipRepair::~ClipRepair() = default;
@@ -288,9 +287,9 @@ SweepStage& ClipRepair::AddRepairing(Sweep& sweep, SweepStage* input) {
   return sweep.Add(scan, &scale);
 }
 
-void ClipRepair::WriteText() {
+void ClipRepair::WriteFigure() {
   const double samples = static_cast<double>(FrameCount(ctx_)) * ctx_.store.channels;
-  if (samples > 0.0) ctx_.result.repair = FixedText(100.0 * state_->sweep.runSum / samples, 4);
+  if (samples > 0.0) ctx_.result.repair = 100.0 * state_->sweep.runSum / samples;
 }
 
 int ClipRecover(ConversionContext& ctx) {
@@ -302,7 +301,7 @@ int ClipRecover(ConversionContext& ctx) {
   Sweep repairing(ctx);
   repair.AddRepairing(repairing, nullptr);
   if (repairing.Run() != kDone) return kFailed;
-  repair.WriteText();
+  repair.WriteFigure();
   return kDone;
 }
 

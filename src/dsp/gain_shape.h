@@ -43,8 +43,8 @@ inline double FrameGain(const GainPlan& plan, std::uint16_t e) {
 }
 
 // Selects the working copy and the frame envelope. Adds frames × channels
-// to the progress units. kFailed: a window could not be mapped (status set
-// by the store) or the abort flag was seen ("強制中断"); samples already
+// to the progress units. kFailed: a window could not be mapped (outcome set
+// by the store) or the abort flag was seen (outcome Aborted); samples already
 // processed keep their new values.
 int GainShape(GainMode mode, ConversionContext& ctx);
 

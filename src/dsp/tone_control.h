@@ -36,7 +36,7 @@ Biquad LowShelf(double f, double gain, double fs);
 Biquad HighShelf(double f, double gain, double fs);
 
 // Selects only the working copy. gL and gH are 1 until a complete run sets
-// them. kFailed: window failure (status set by the store) or "強制中断".
+// them. kFailed: window failure (outcome set by the store) or abort (outcome Aborted).
 int ToneAnalyze(double fLow, double fHigh, ConversionContext& ctx, double& gL, double& gH);
 
 // ToneAnalyze as stages of sweeps, one sweep per channel, run in channel

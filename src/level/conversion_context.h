@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,15 +50,16 @@ struct ConversionOptions {
   bool tone = true;                // TONE
 };
 
-// The texts of the file's row and the graph buffers, read by the UI thread
-// only after the conversion running flag has cleared.
+// The figures of the file's row (empty where the conversion did not get
+// that far, or the step is off) and the graph buffers, read by the UI
+// thread only after the conversion running flag has cleared.
 struct ConversionResult {
-  std::string inputLevel;
-  std::string outputLevel;
-  std::string distortion;
-  std::string repair;
-  std::string lowGain;
-  std::string highGain;
+  std::optional<double> inputDb;
+  std::optional<double> outputDb;
+  std::optional<double> distortion;  // percent
+  std::optional<double> repair;      // percent of the samples rebuilt
+  std::optional<double> lowGain;     // the tone control's factors
+  std::optional<double> highGain;
   GraphBuffers display;
   bool graphValid = false;
 };
@@ -109,7 +111,7 @@ struct ConversionContext {
   // Inside a pass: percent = trunc((position + unitsDone)·100 / totalUnits),
   // kept within 0..100.
   void ReportProgress(double position);
-  // True, with the status text "強制中断", when the abort flag is up.
+  // True, with the outcome Aborted, when the abort flag is up.
   bool CheckAbort();
 };
 

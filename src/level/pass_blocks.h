@@ -13,7 +13,7 @@ inline constexpr std::int64_t kPassBlockFrames = 65536;
 
 // Maps the selected areas for `frame` and sets `end` to the first frame past
 // the block starting there: min(covered end, frame + kPassBlockFrames, limit).
-// kFailed (status text set by the store) when a window cannot be mapped.
+// kFailed (outcome set by the store) when a window cannot be mapped.
 int MapBlock(ConversionContext& ctx, AreaSelection areas, std::int64_t frame, std::int64_t limit,
              std::int64_t& end);
 

@@ -88,7 +88,7 @@ class Sweep {
   SweepStage& Add(SweepStage& stage, SweepStage* input = nullptr);
 
   // Runs every stage to its end, then adds their units to the progress.
-  // kFailed: a window failure or the abort flag ("強制中断"); the stages'
+  // kFailed: a window failure or the abort flag (outcome Aborted); the stages'
   // output is then partial.
   int Run();
 

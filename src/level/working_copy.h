@@ -12,7 +12,7 @@
 namespace tarvel {
 
 // Slot c of every frame = the 16-bit sample of channel c, exactly.
-// kFailed: window failure (status text set) or abort ("強制中断").
+// kFailed: window failure (outcome set) or abort (outcome Aborted).
 int ToWorkingCopy(ConversionContext& ctx);
 // The same as a stage of a sweep.
 std::unique_ptr<SweepStage> MakeToWorkingStage(ConversionContext& ctx);

@@ -1,6 +1,7 @@
 #include "player/transport.h"
 
 #include "filelist/folder_scan.h"
+#include "filelist/row_cells.h"
 #include "player/level_match.h"
 
 namespace tarvel {
@@ -37,8 +38,10 @@ void Transport::ResetQueue(bool playRowToo) {
 
 std::optional<double> Transport::MatchGain() const {
   if (!matchLevels_ || queue_.playSide != kSideInput) return std::nullopt;
-  return LevelMatchGain(CellText(list_, queue_.playRow, kColInputDb),
-                        CellText(list_, queue_.playRow, kColOutputDb));
+  const int row = queue_.playRow;
+  if (row < 0 || row >= list_.RowCount()) return std::nullopt;
+  const RowFigures& figures = list_.rows[static_cast<std::size_t>(row)].figures;
+  return LevelMatchGain(ShownFigure(figures, kColInputDb), ShownFigure(figures, kColOutputDb));
 }
 
 int Transport::Play() {

@@ -11,15 +11,14 @@
 #include <utility>
 
 #include "wav/mapped_file.h"
-#include "wav/wav_texts.h"
 
 namespace tarvel {
 namespace {
 
-constexpr const char* kFrameEnvelopeMapFailed = kMemory3Text;
-constexpr const char* kScratchEnvelopeMapFailed = kMemory4Text;
-constexpr const char* kWorkingCopyMapFailed = kMemory5Text;
-constexpr const char* kRawFramesMapFailed = kMemory5Text;
+constexpr Outcome kFrameEnvelopeMapFailed = Outcome::Memory3;
+constexpr Outcome kScratchEnvelopeMapFailed = Outcome::Memory4;
+constexpr Outcome kWorkingCopyMapFailed = Outcome::Memory5;
+constexpr Outcome kRawFramesMapFailed = Outcome::Memory5;
 
 // One area: a heap block in memory mode, a temporary file in file-backed
 // mode. `view` is what the accessors index from in both modes.
@@ -170,25 +169,25 @@ int SampleStore::AllocateStore(JobState& state) {
     Area& area;
     const char* name;
     std::uint64_t size;
-    const char* createFailed;
-    const char* resizeFailed;
+    Outcome createFailed;
+    Outcome resizeFailed;
   };
   const Step steps[] = {
-      {a.frameEnvelope, kTempFrameEnvelope, EnvelopeBytes(), kCreateFailedText, kCreateFailed2Text},
-      {a.scratchEnvelope, kTempScratchEnvelope, EnvelopeBytes(), kCreateFailed3Text, kCreateFailed4Text},
-      {a.raw, kTempRawFrames, RawFramesBytes(), kCreateFailed5Text, kCreateFailed6Text},
-      {a.workingCopy, kTempWorkingCopy, WorkingCopyBytes(), kCreateFailed6Text, kCreateFailed6Text},
+      {a.frameEnvelope, kTempFrameEnvelope, EnvelopeBytes(), Outcome::CreateFailed, Outcome::CreateFailed2},
+      {a.scratchEnvelope, kTempScratchEnvelope, EnvelopeBytes(), Outcome::CreateFailed3, Outcome::CreateFailed4},
+      {a.raw, kTempRawFrames, RawFramesBytes(), Outcome::CreateFailed5, Outcome::CreateFailed6},
+      {a.workingCopy, kTempWorkingCopy, WorkingCopyBytes(), Outcome::CreateFailed6, Outcome::CreateFailed6},
   };
   for (const Step& step : steps) {
-    const char* failed = nullptr;
+    std::optional<Outcome> failed;
     if (!step.area.file.Create(settings_.tempFolder / step.name, settings_.guardPages)) {
       failed = step.createFailed;
     } else if (!step.area.file.Resize(step.size)) {
       failed = step.resizeFailed;
     }
-    if (failed != nullptr) {
+    if (failed) {
       FailedWith(errno);
-      state.status.Set(failed);
+      state.outcome.store(*failed);
       ReleaseStore();
       return kFailed;
     }
@@ -208,12 +207,12 @@ int SampleStore::MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scra
   if (coveredStart_ <= frame && frame < coveredEnd_) return kDone;
 
   Areas& a = *areas_;
-  const char* failure = frameEnvelope     ? kFrameEnvelopeMapFailed
+  const Outcome failure = frameEnvelope     ? kFrameEnvelopeMapFailed
                         : scratchEnvelope ? kScratchEnvelopeMapFailed
                                           : kWorkingCopyMapFailed;
   if (frame < 0 || static_cast<std::uint64_t>(frame) > frameCount) {
     lastFailure_ = StoreFailure::Other;
-    state.status.Set(failure);
+    state.outcome.store(failure);
     return kFailed;
   }
 
@@ -234,22 +233,22 @@ int SampleStore::MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scra
   viewsMapped_ += static_cast<std::uint64_t>(frameEnvelope) + scratchEnvelope + workingCopy + rawFrames;
   if (frameEnvelope && !a.frameEnvelope.Remap(envelopeOffset, envelopeLength)) {
     FailedWith(errno);
-    state.status.Set(kFrameEnvelopeMapFailed);
+    state.outcome.store(kFrameEnvelopeMapFailed);
     return kFailed;
   }
   if (scratchEnvelope && !a.scratchEnvelope.Remap(envelopeOffset, envelopeLength)) {
     FailedWith(errno);
-    state.status.Set(kScratchEnvelopeMapFailed);
+    state.outcome.store(kScratchEnvelopeMapFailed);
     return kFailed;
   }
   if (workingCopy && !a.workingCopy.Remap(workingOffset, workingLength)) {
     FailedWith(errno);
-    state.status.Set(kWorkingCopyMapFailed);
+    state.outcome.store(kWorkingCopyMapFailed);
     return kFailed;
   }
   if (rawFrames && !a.raw.Remap(rawOffset, rawLength)) {
     FailedWith(errno);
-    state.status.Set(kRawFramesMapFailed);
+    state.outcome.store(kRawFramesMapFailed);
     return kFailed;
   }
   return kDone;

@@ -17,7 +17,7 @@
 //   spread works in place.
 //
 // Thread contract: touched by one worker at a time; no lock.
-// Failures return kFailed with the JobState status text set, as the
+// Failures return kFailed with the JobState outcome set, as the
 // functions below describe.
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 // The reader and the writer workers. Both run on a worker thread, write
-// their failure message into the status text, and clear the file-job
+// their failure into the outcome, and clear the file-job
 // running flag as their very last act.
 
 #include <cstdint>
@@ -33,7 +33,7 @@ struct FileJob {
 };
 
 // Reads a 16-bit 44.1 kHz PCM WAV file (1 or 2 channels) into the store.
-// kDone: the store holds it. kFailed: status text says why; store released.
+// kDone: the store holds it. kFailed: the outcome says why; store released.
 int OpenWaveFile(FileJob& job, JobState& state, SampleStore& store);
 
 // Writes the raw frames with the 46-byte header (and the chunks of

@@ -382,7 +382,7 @@ class MainWindowTest : public QObject {
     MainDlg& dlg = *w.dlg;
     auto* bar = static_cast<QProgressBar*>(dlg.Control(kIdFileProgress));
     w.lane.state.progressPercent = 40;
-    w.lane.state.activity.Set("処理中");
+    w.lane.state.step.store(Step::Converting);
     dlg.OnTimer(101);
     QCOMPARE(bar->value(), 0);
     w.lane.state.batchActive = true;

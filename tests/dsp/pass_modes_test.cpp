@@ -18,6 +18,7 @@
 #include "level/spread_envelope.h"
 #include "level/working_copy.h"
 #include "store_fixture.h"
+#include "support/outcome_print.h"
 
 namespace tarvel {
 namespace {
@@ -95,7 +96,7 @@ TEST(PassModes, FileBackedMatchesMemoryAcrossWindowBoundary) {
         << step.name;
     EXPECT_EQ(memory.ctx.unitsDone, files.ctx.unitsDone) << step.name;
   }
-  EXPECT_NE(memory.ctx.result.repair, "");
+  EXPECT_TRUE(memory.ctx.result.repair);
   EXPECT_EQ(memory.ctx.result.repair, files.ctx.result.repair);
   EXPECT_EQ(gL[0], gL[1]);
   EXPECT_EQ(gH[0], gH[1]);
@@ -177,7 +178,7 @@ TEST(PassModes, EveryPassStaysInsideGuardedWindows) {
       EXPECT_EQ(memory.ctx.figures.levelAmplitude, windows.ctx.figures.levelAmplitude) << step.name;
       EXPECT_EQ(memory.ctx.figures.targetAmplitude, windows.ctx.figures.targetAmplitude) << step.name;
     }
-    EXPECT_NE(memory.ctx.result.repair, "");
+    EXPECT_TRUE(memory.ctx.result.repair);
     EXPECT_EQ(memory.ctx.result.repair, windows.ctx.result.repair);
     EXPECT_NE(gL[0], 1.0);
     ASSERT_EQ(FromWorkingCopy(memory.ctx), kDone);
@@ -211,7 +212,7 @@ TEST(PassModes, EveryPassStopsOnAbort) {
       fx.ctx.totalUnits = 1e6;
       fx.state.abort = true;
       EXPECT_EQ(c.run(fx.ctx), kFailed) << c.name;
-      EXPECT_EQ(fx.state.status.Get(), kAbortedText) << c.name;
+      EXPECT_EQ(fx.state.outcome.load(), Outcome::Aborted) << c.name;
     }
   }
 }

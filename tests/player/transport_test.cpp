@@ -35,7 +35,7 @@ class TransportTest : public ::testing::Test {
       list.rows.push_back(row);
     }
     for (int i : withOutput) list.rows[i].cells[kColOutputTime] = "2024/05/01 10:00";
-    for (int i : ok) list.rows[i].cells[kColResult] = "OK";
+    for (int i : ok) list.rows[i].outcome = Outcome::Ok;
   }
   void UseSource(PlayChoice choice) {
     transport.SelectPlaySource(choice);
@@ -285,9 +285,9 @@ TEST_F(TransportTest, DoubleClickPlaysTheFirstSelectedRowUnlessRefused) {
 
 TEST_F(TransportTest, MatchingScalesOnlyInputsOfRowsWithBothLevels) {
   MakeRows(2, {0, 1});
-  list.rows[0].cells[kColInputDb] = "80.0";
-  list.rows[0].cells[kColOutputDb] = "86.0";
-  list.rows[1].cells[kColInputDb] = "80.0";  // no output level
+  list.rows[0].figures.inputDb = 80.0;
+  list.rows[0].figures.outputDb = 86.04;  // as its cell shows it: 86.0
+  list.rows[1].figures.inputDb = 80.0;  // no output level
   UseSource(kPairBoxes);
   transport.SetMatchLevels(true);
   transport.OnBnClickedPlay();
@@ -312,7 +312,7 @@ TEST_F(TransportTest, AutomaticPlayFollowsTheBatchRun) {
   transport.BatchStarting();
   int autoPlay = 0;
   const auto converted = [&](int row, bool firstRead) {
-    list.rows[row].cells[kColResult] = "OK";
+    list.rows[row].outcome = Outcome::Ok;
     list.rows[row].cells[kColOutputTime] = "2024/05/01 10:00";
     if (autoPlay == 0) autoPlay = 1;
     transport.RowConverted(row, firstRead, true, autoPlay);

@@ -8,6 +8,7 @@
 
 #include "support/test_support.h"
 #include "wav_test_util.h"
+#include "support/outcome_print.h"
 
 namespace tarvel {
 namespace {
@@ -162,7 +163,7 @@ TEST(SampleStoreMode, FailedAllocationFallsBackToFiles) {
     SampleStore store(Roomy(dir));
     ShapeStore(store, 50000000, 2);  // 200 MB of data
     const int code = store.AllocateStore(state);
-    return testing::Outcome(code, state) + (store.Mode() == StoreMode::FileBacked ? " files" : " memory");
+    return testing::CodeAndText(code, state) + (store.Mode() == StoreMode::FileBacked ? " files" : " memory");
   });
   EXPECT_EQ(outcome, "0| files");
 }
@@ -256,24 +257,23 @@ TEST(SampleStoreFiles, SecondStoreInTheSameFolderIsRefused) {
   ShapeStore(second, 100, 2);
   ASSERT_EQ(first.AllocateStore(state), kDone);
   EXPECT_EQ(second.AllocateStore(state), kFailed);
-  EXPECT_EQ(state.status.Get(), "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗");
+  EXPECT_EQ(state.outcome.load(), Outcome::CreateFailed);
   EXPECT_EQ(std::filesystem::file_size(dir / kTempFrameEnvelope), 202u);  // not truncated
 }
 
 // Each step of creating the temporary files, made to fail on its own: a
 // directory in the way stops the file, /dev/null in the way stops sizing.
-TEST(SampleStoreFiles, EachFailingStepHasItsMessageAndLeavesNothingOpen) {
-  const std::string base = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗";
+TEST(SampleStoreFiles, EachFailingStepHasItsOutcomeAndLeavesNothingOpen) {
   struct Case {
     const char* name;
     bool directory;
-    std::string message;
+    Outcome message;
   };
   const Case cases[] = {
-      {kTempFrameEnvelope, true, base},         {kTempFrameEnvelope, false, base + "(2)"},
-      {kTempScratchEnvelope, true, base + "(3)"}, {kTempScratchEnvelope, false, base + "(4)"},
-      {kTempRawFrames, true, base + "(5)"},       {kTempRawFrames, false, base + "(6)"},
-      {kTempWorkingCopy, true, base + "(6)"},     {kTempWorkingCopy, false, base + "(6)"},
+      {kTempFrameEnvelope, true, Outcome::CreateFailed},    {kTempFrameEnvelope, false, Outcome::CreateFailed2},
+      {kTempScratchEnvelope, true, Outcome::CreateFailed3}, {kTempScratchEnvelope, false, Outcome::CreateFailed4},
+      {kTempRawFrames, true, Outcome::CreateFailed5},       {kTempRawFrames, false, Outcome::CreateFailed6},
+      {kTempWorkingCopy, true, Outcome::CreateFailed6},     {kTempWorkingCopy, false, Outcome::CreateFailed6},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -287,7 +287,7 @@ TEST(SampleStoreFiles, EachFailingStepHasItsMessageAndLeavesNothingOpen) {
     ShapeStore(store, 1000, 2);
     const int fds = OpenFdCount();
     EXPECT_EQ(store.AllocateStore(state), kFailed) << c.name;
-    EXPECT_EQ(state.status.Get(), c.message) << c.name << (c.directory ? " directory" : " sizing");
+    EXPECT_EQ(state.outcome.load(), c.message) << c.name << (c.directory ? " directory" : " sizing");
     EXPECT_EQ(OpenFdCount(), fds) << c.name;
     EXPECT_FALSE(store.IsAllocated());
   }
@@ -301,7 +301,7 @@ TEST(SampleStoreFiles, TempFolderThatIsAFileFailsAtTheFirstStep) {
   ShapeStore(store, 10, 2);
   const int fds = OpenFdCount();
   EXPECT_EQ(store.AllocateStore(state), kFailed);
-  EXPECT_EQ(state.status.Get(), "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗");
+  EXPECT_EQ(state.outcome.load(), Outcome::CreateFailed);
   EXPECT_EQ(OpenFdCount(), fds);
 }
 
@@ -421,7 +421,7 @@ TEST_F(SampleStoreWindows, FramesOutsideTheStoreAreRefused) {
   Allocate(100, 2);
   for (std::int64_t frame : {std::int64_t{-1}, std::int64_t{101}}) {
     EXPECT_EQ(store.MapStoreWindows(false, true, false, false, frame, state), kFailed) << frame;
-    EXPECT_EQ(state.status.Get(), "メモリ不足(3)");
+    EXPECT_EQ(state.outcome.load(), Outcome::Memory3);
   }
 }
 
@@ -497,7 +497,7 @@ TEST_F(SampleStoreWindows, ViewThatCannotBeMappedNamesItsArea) {
       testing::LimitAddressSpaceGrowth(c.room);
       const int code = MapAll(0);
       const bool noMemory = store.LastFailure() == StoreFailure::NoMemory;
-      return testing::Outcome(code, state) + (noMemory ? "|no memory" : "");
+      return testing::CodeAndText(code, state) + (noMemory ? "|no memory" : "");
     });
     EXPECT_EQ(outcome, c.expected) << (c.room >> 20) << " MiB";
   }

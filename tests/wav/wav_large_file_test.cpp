@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 #include "wav/wave_io.h"
 #include "wav_test_util.h"
+#include "support/outcome_print.h"
 
 namespace tarvel {
 namespace {
@@ -69,7 +70,7 @@ TEST(WavLargeFile, ReadsAndWritesOver2GiBOfStereoThroughWindowsPast4GiB) {
   JobState state;
   SampleStore store({dir.path(), 1ull << 40});
   FileJob read{input};
-  ASSERT_EQ(OpenWaveFile(read, state, store), kDone) << state.status.Get();
+  ASSERT_EQ(OpenWaveFile(read, state, store), kDone) << state.outcome.load();
   ASSERT_EQ(store.Mode(), StoreMode::FileBacked);
   ASSERT_EQ(store.frameCount, kFrames);
 
@@ -93,7 +94,7 @@ TEST(WavLargeFile, ReadsAndWritesOver2GiBOfStereoThroughWindowsPast4GiB) {
 
   const auto output = dir / "out.wav";
   FileJob write{output};
-  ASSERT_EQ(SaveWaveFile(write, state, store), kDone) << state.status.Get();
+  ASSERT_EQ(SaveWaveFile(write, state, store), kDone) << state.outcome.load();
   EXPECT_FALSE(store.IsAllocated());
   EXPECT_EQ(std::filesystem::file_size(output), 46ull + kDataSize + 1);
   EXPECT_EQ(ReadBytesAt(output, 46, 64), head);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "support/test_support.h"
+#include "texts/face_texts.h"
 
 namespace tarvel::testing {
 
@@ -158,8 +159,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-std::string Outcome(int code, const JobState& state) {
-  return std::to_string(code) + "|" + state.status.Get();
+std::string CodeAndText(int code, const JobState& state) {
+  return std::to_string(code) + "|" + (code == kDone ? "" : WindowText(state.outcome.load()));
 }
 
 }  // namespace tarvel::testing

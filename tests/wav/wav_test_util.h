@@ -52,7 +52,8 @@ Bytes FmtPayload(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, 
 Bytes SampleBytes(std::size_t count, std::uint32_t seed = 1);
 Bytes Concat(std::initializer_list<Bytes> parts);
 
-// "code|status" of one call, for comparing in tables.
-std::string Outcome(int code, const JobState& state);
+// "code|the window's text of the outcome" of one call ("0|" when it
+// succeeded), for comparing results that come back from a child process.
+std::string CodeAndText(int code, const JobState& state);
 
 }  // namespace tarvel::testing
