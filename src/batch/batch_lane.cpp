@@ -19,7 +19,8 @@ void SaveOutput(ConversionLane& lane, Pump& pump, const std::filesystem::path& i
   FileJob save{output, kFailed, lane.partFiles, job.keepChunks ? input : std::filesystem::path()};
   save.folder = &folder.folder;
   save.replace = job.overwrite;
-  RunSaveWaveFile(std::move(save), lane.state, lane.store, pump);
+  // The lane settles the row from the outcome the writer leaves.
+  static_cast<void>(RunSaveWaveFile(std::move(save), lane.state, lane.store, pump));
 }
 
 }  // namespace

@@ -39,11 +39,11 @@ constexpr double kLaterSlope = 30.0;
 // Runs one sweep (or pass), adding its wall and processor time to
 // ctx.passTimes when asked to.
 template <typename Pass>
-int Timed(ConversionContext& ctx, const char* name, Pass pass) {
+ResultCode Timed(ConversionContext& ctx, const char* name, Pass pass) {
   if (ctx.passTimes == nullptr) return pass();
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t cpuStart = std::clock();
-  const int code = pass();
+  const ResultCode code = pass();
   ctx.passTimes->Add(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                      static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
   return code;
@@ -74,7 +74,7 @@ double MeasuredDb(const ConversionContext& ctx) { return AmplitudeToDb(ctx.figur
 
 // Floats from the raw frames, the first measurement and the slow envelope
 // spread, which reads the frame envelope as the measurement writes it.
-int FirstSweep(ConversionContext& ctx) {
+ResultCode FirstSweep(ConversionContext& ctx) {
   const std::unique_ptr<SweepStage> toFloats = MakeToWorkingStage(ctx);
   Measurement measurement(ctx, 0);
   const std::unique_ptr<SweepStage> spread = MakeSpreadStage(kFirstSlope, ctx);
@@ -88,7 +88,7 @@ int FirstSweep(ConversionContext& ctx) {
 // The gain of the first iteration, then the repair and the tone analysis
 // it is followed by; ends with the tone factors (1 when the tone control
 // is off).
-int FirstGain(ConversionContext& ctx, double& low, double& high) {
+ResultCode FirstGain(ConversionContext& ctx, double& low, double& high) {
   const std::unique_ptr<SweepStage> gain = MakeGainStage(GainMode::Maximize, ctx);
   ClipRepair repair(ctx);
   Sweep maximize(ctx);
@@ -121,7 +121,7 @@ int FirstGain(ConversionContext& ctx, double& low, double& high) {
 // The second measurement, after the tone filter; the limiter's count is
 // made on the way, for the limiter that follows unless the level is close
 // enough already.
-int SecondMeasurement(ConversionContext& ctx, double low, double high, AmplitudeHistogram& histogram) {
+ResultCode SecondMeasurement(ConversionContext& ctx, double low, double high, AmplitudeHistogram& histogram) {
   const std::unique_ptr<SweepStage> filter =
       ctx.options.tone ? MakeToneApplyStage(kLowCornerHz, kHighCornerHz, low, high, ctx) : nullptr;
   Measurement measurement(ctx, 1);
@@ -135,7 +135,7 @@ int SecondMeasurement(ConversionContext& ctx, double low, double high, Amplitude
 
 // Iteration i − 1's envelope and gain (mode Approach), then measurement i:
 // each stage reads the frames the one before it has finished.
-int NextMeasurement(int i, ConversionContext& ctx) {
+ResultCode NextMeasurement(int i, ConversionContext& ctx) {
   const std::unique_ptr<SweepStage> spread = MakeSpreadStage(kLaterSlope, ctx);
   const std::unique_ptr<SweepStage> gain = MakeGainStage(GainMode::Approach, ctx);
   Measurement measurement(ctx, i);
@@ -150,7 +150,7 @@ bool CloseEnough(double targetDb, double level) { return std::fabs(targetDb - le
 
 // Measures and adjusts until the level is within 0.1 dB of the target (from
 // the second measurement on) or five measurements are made.
-int Iterate(double targetDb, ConversionContext& ctx, double& level) {
+ResultCode Iterate(double targetDb, ConversionContext& ctx, double& level) {
   if (FirstSweep(ctx) != kDone) return kFailed;
   ctx.result.inputDb = MeasuredDb(ctx);
   double low = 1.0;
@@ -181,7 +181,7 @@ void Finish(double level, ConversionContext& ctx) {
   ctx.state.progressPercent.store(100, std::memory_order_relaxed);
 }
 
-int Convert(double targetDb, ConversionContext& ctx) {
+ResultCode Convert(double targetDb, ConversionContext& ctx) {
   StartConversion(targetDb, ctx);
   double level = 0.0;
   if (Iterate(targetDb, ctx, level) != kDone) return kFailed;
@@ -192,11 +192,11 @@ int Convert(double targetDb, ConversionContext& ctx) {
 
 }  // namespace
 
-int LevelConvert(ConversionJob& job, ConversionContext& ctx) {
+ResultCode LevelConvert(ConversionJob& job, ConversionContext& ctx) {
   job.result = kDone;
-  const int result = Convert(job.targetDb, ctx);
+  const ResultCode result = Convert(job.targetDb, ctx);
   if (result != kDone) ctx.store.ReleaseStore();
-  job.result = static_cast<std::uint8_t>(result);
+  job.result = result;
   // Last act: publishes everything above to the runner.
   ctx.state.conversionRunning.store(false, std::memory_order_release);
   return result;

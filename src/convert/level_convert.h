@@ -9,6 +9,6 @@ namespace tarvel {
 // and the store stays allocated for the writer. kFailed: outcome says
 // why (Aborted on abort), store released, display graphs untouched.
 // Clears the conversion running flag as its last act.
-int LevelConvert(ConversionJob& job, ConversionContext& context);
+ResultCode LevelConvert(ConversionJob& job, ConversionContext& context);
 
 }  // namespace tarvel

@@ -28,7 +28,7 @@ double Square(double d) { return d * d; }
 
 // Slope towards the run from the 5 samples before s: the steepest rise
 // towards v (for v > 0, the steepest fall otherwise).
-int ApproachSlope(ChannelView& view, std::int64_t s, double v, double& dl) {
+ResultCode ApproachSlope(ChannelView& view, std::int64_t s, double v, double& dl) {
   dl = 0.0;
   for (std::int64_t j = s - 5; j < s; ++j) {
     if (view.Ensure(j) != kDone) return kFailed;
@@ -39,7 +39,7 @@ int ApproachSlope(ChannelView& view, std::int64_t s, double v, double& dl) {
 }
 
 // Slope away from the run over the 5 samples after e, measured from x(e).
-int DepartureSlope(ChannelView& view, std::int64_t e, std::int64_t frames, double& dr) {
+ResultCode DepartureSlope(ChannelView& view, std::int64_t e, std::int64_t frames, double& dr) {
   dr = 0.0;
   if (view.Ensure(e) != kDone) return kFailed;
   const double w = view[e];
@@ -51,7 +51,7 @@ int DepartureSlope(ChannelView& view, std::int64_t e, std::int64_t frames, doubl
   return kDone;
 }
 
-int Rebuild(ChannelView& view, const PeakModel& model, std::int64_t s, std::int64_t e) {
+ResultCode Rebuild(ChannelView& view, const PeakModel& model, std::int64_t s, std::int64_t e) {
   for (std::int64_t q = s; q <= e; ++q) {
     const double y = PeakValue(model, s, e, q);
     if (view.Ensure(q) != kDone) return kFailed;
@@ -79,7 +79,7 @@ class ChannelScan {
 
   // Goes on reading frames below `avail` only (all of them when it is the
   // frame count), starting no candidate at or past `limit`.
-  int Advance(std::int64_t avail, std::int64_t limit) {
+  ResultCode Advance(std::int64_t avail, std::int64_t limit) {
     const std::int64_t end = frames_ - 11;  // the last 11 frames start no stretch
     // The other channel's scan may have moved the window since.
     view_.Reset();
@@ -111,7 +111,7 @@ class ChannelScan {
   // The candidate at s_: counts its flat run on (never looking at position
   // frames − n − 6 or beyond), then, when it is a stretch, takes its slopes
   // and measures or rebuilds it. Waits at `avail` while it needs more.
-  int GoOn(std::int64_t avail) {
+  ResultCode GoOn(std::int64_t avail) {
     const bool all = avail >= frames_;
     for (std::int64_t j = s_ + run_; j < frames_ - n_ - 6; ++j, ++run_) {
       if (!all && j >= avail) return kDone;
@@ -173,7 +173,7 @@ class ScanStage final : public SweepStage {
     units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
   }
 
-  int Advance(std::int64_t ready, std::int64_t limit) override {
+  ResultCode Advance(std::int64_t ready, std::int64_t limit) override {
     for (ChannelScan& scan : channels_) {
       if (scan.Advance(ready, limit) != kDone) return kFailed;
     }
@@ -199,7 +199,7 @@ class ScaleStage final : public SweepStage {
  public:
   ScaleStage(ConversionContext& ctx, double k) : SweepStage(Kind::Parallel, {.workingCopy = true}, "repair scaling"), ctx_(ctx), k_(k) {}
 
-  int RunBlock(std::int64_t first, std::int64_t end, int) override {
+  ResultCode RunBlock(std::int64_t first, std::int64_t end, int) override {
     ctx_.kernels->scale(k_, ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.channels);
     return kDone;
   }
@@ -292,7 +292,7 @@ void ClipRepair::WriteFigure() {
   if (samples > 0.0) ctx_.result.repair = 100.0 * state_->sweep.runSum / samples;
 }
 
-int ClipRecover(ConversionContext& ctx) {
+ResultCode ClipRecover(ConversionContext& ctx) {
   ClipRepair repair(ctx);
   Sweep measuring(ctx);
   repair.AddMeasuring(measuring, nullptr);

@@ -38,7 +38,7 @@ int MinimumRun(double v, double k);
 // and, after a repairing sweep, sets it to the share of samples in flat
 // stretches, in percent. kFailed: a window could not be mapped (outcome set
 // by the store) or the abort flag was seen (Outcome::Aborted).
-int ClipRecover(ConversionContext& ctx);
+ResultCode ClipRecover(ConversionContext& ctx);
 
 // ClipRecover as stages of two sweeps: the measuring scan, then, when the
 // file is to be repaired, the scaling and the repairing scan.

@@ -33,7 +33,7 @@ DistortionOutcome ScanHistogram(const AmplitudeHistogram& histogram, double leve
 // ctx.figures.targetAmplitude. Nothing is read when the file needs no
 // raising (T / L <= 1, or L not a positive number). Selects only the working
 // copy. kFailed (window failure or abort (outcome Aborted)): figure 0, target unchanged.
-int DistortionLimit(double limit, ConversionContext& ctx);
+ResultCode DistortionLimit(double limit, ConversionContext& ctx);
 
 // The limiter's count of the working copy as a parallel stage of a sweep,
 // into `histogram` when the sweep ends. It counts no progress: made ahead

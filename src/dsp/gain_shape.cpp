@@ -56,7 +56,7 @@ class GainStage final : public SweepStage {
     units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
   }
 
-  int RunBlock(std::int64_t first, std::int64_t end, int) override {
+  ResultCode RunBlock(std::int64_t first, std::int64_t end, int) override {
     float* x = ctx_.store.WorkingCopyAt(first);
     if (plan_.reduction) {
       ctx_.kernels->gainFlat(plan_.flatGain, x, end - first, ctx_.store.channels);
@@ -79,7 +79,7 @@ std::unique_ptr<SweepStage> MakeGainStage(GainMode mode, ConversionContext& ctx)
   return std::make_unique<GainStage>(mode, ctx);
 }
 
-int GainShape(GainMode mode, ConversionContext& ctx) {
+ResultCode GainShape(GainMode mode, ConversionContext& ctx) {
   const std::unique_ptr<SweepStage> gain = MakeGainStage(mode, ctx);
   Sweep sweep(ctx);
   sweep.Add(*gain);

@@ -46,7 +46,7 @@ inline double FrameGain(const GainPlan& plan, std::uint16_t e) {
 // to the progress units. kFailed: a window could not be mapped (outcome set
 // by the store) or the abort flag was seen (outcome Aborted); samples already
 // processed keep their new values.
-int GainShape(GainMode mode, ConversionContext& ctx);
+ResultCode GainShape(GainMode mode, ConversionContext& ctx);
 
 // The same as a parallel stage of a sweep; the plan is taken from the level
 // figures when the stage is made.

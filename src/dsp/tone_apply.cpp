@@ -122,7 +122,7 @@ class FilterStage final : public SweepStage {
     units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
   }
 
-  int Advance(std::int64_t ready, std::int64_t limit) override {
+  ResultCode Advance(std::int64_t ready, std::int64_t limit) override {
     const AreaSelection areas{.workingCopy = true};
     for (std::int64_t end = 0; position_ < std::min(ready, limit); position_ = end) {
       if (MapBlock(ctx_, areas, position_, std::min(ready, limit), end) != kDone) return kFailed;
@@ -150,7 +150,7 @@ std::unique_ptr<SweepStage> MakeToneApplyStage(double fLow, double fHigh, double
   return std::make_unique<FilterStage>(fLow, fHigh, gL, gH, ctx);
 }
 
-int ToneApply(double fLow, double fHigh, double gL, double gH, ConversionContext& ctx) {
+ResultCode ToneApply(double fLow, double fHigh, double gL, double gH, ConversionContext& ctx) {
   const std::unique_ptr<SweepStage> filter = MakeToneApplyStage(fLow, fHigh, gL, gH, ctx);
   if (filter == nullptr) return kDone;
   Sweep sweep(ctx);

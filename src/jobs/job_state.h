@@ -16,9 +16,10 @@
 
 namespace tarvel {
 
-// Result codes of every worker, pass and runner.
-inline constexpr int kDone = 0;
-inline constexpr int kFailed = 31;
+// The result of every worker, pass and runner: 0 done, 31 failed.
+enum class [[nodiscard]] ResultCode : std::uint8_t { kDone = 0, kFailed = 31 };
+inline constexpr ResultCode kDone = ResultCode::kDone;
+inline constexpr ResultCode kFailed = ResultCode::kFailed;
 
 // Holds a started worker thread until someone waits for it. Waiting for a
 // worker that has ended returns at once; waiting twice, or on an empty slot,

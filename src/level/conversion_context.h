@@ -81,7 +81,7 @@ struct PassTimes {
 
 struct ConversionJob {
   double targetDb = 0.0;
-  std::uint8_t result = kFailed;
+  ResultCode result = kFailed;
 };
 
 struct ConversionContext {

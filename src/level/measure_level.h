@@ -37,7 +37,7 @@ class Measurement {
 // per bucket, the buckets past the last frame set to 0).
 // kFailed: a window could not be mapped (outcome set by the store) or
 // the abort flag was seen (outcome Aborted); figures and buffers are then partial.
-int MeasureLevel(int iteration, ConversionContext& ctx);
+ResultCode MeasureLevel(int iteration, ConversionContext& ctx);
 
 // The sliding window W in frames for a file: trunc(rate·3), at most
 // frameCount − 1; a file of one frame gets 1, so its level is its own RMS.

@@ -4,12 +4,12 @@
 
 namespace tarvel {
 
-int MapFrame(ConversionContext& ctx, AreaSelection areas, std::int64_t frame) {
+ResultCode MapFrame(ConversionContext& ctx, AreaSelection areas, std::int64_t frame) {
   return ctx.store.MapStoreWindows(areas.workingCopy, areas.frameEnvelope, areas.scratchEnvelope,
                                    areas.rawFrames, frame, ctx.state);
 }
 
-int MapBlock(ConversionContext& ctx, AreaSelection areas, std::int64_t frame, std::int64_t limit,
+ResultCode MapBlock(ConversionContext& ctx, AreaSelection areas, std::int64_t frame, std::int64_t limit,
              std::int64_t& end) {
   if (MapFrame(ctx, areas, frame) != kDone) return kFailed;
   end = std::min({ctx.store.CoveredEnd(), frame + kPassBlockFrames, limit});

@@ -14,7 +14,7 @@ namespace tarvel {
 // before. Frames 0, 1, N − 2 and N − 1 are copied unchanged unless a ramp
 // reaches them. kFailed: window failure (outcome set) or abort
 // (outcome Aborted); the frame envelope is then unchanged or partly rewritten.
-int SpreadEnvelope(double slope, ConversionContext& ctx);
+ResultCode SpreadEnvelope(double slope, ConversionContext& ctx);
 
 // The same as one serial stage of a sweep, reading the frame envelope its
 // input has finished. In memory it spreads in place; file-backed it builds

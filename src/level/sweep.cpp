@@ -10,8 +10,8 @@
 #include "jobs/core_budget.h"
 
 namespace tarvel {
-int SweepStage::RunBlock(std::int64_t, std::int64_t, int) { return kDone; }
-int SweepStage::Advance(std::int64_t, std::int64_t) { return kDone; }
+ResultCode SweepStage::RunBlock(std::int64_t, std::int64_t, int) { return kDone; }
+ResultCode SweepStage::Advance(std::int64_t, std::int64_t) { return kDone; }
 
 SweepStage& Sweep::Add(SweepStage& stage, SweepStage* input) {
   int from = -1;
@@ -24,7 +24,7 @@ SweepStage& Sweep::Add(SweepStage& stage, SweepStage* input) {
   return stage;
 }
 
-int Sweep::Run() {
+ResultCode Sweep::Run() {
   ctx_.store.InvalidateWindows();
   const int code =
       ctx_.store.Mode() == StoreMode::InMemory ? RunBlockwise() : RunOneAfterAnother();
@@ -36,7 +36,7 @@ int Sweep::Run() {
 }
 
 // File-backed: each stage over the whole file, block by block, then the next.
-int Sweep::RunOneAfterAnother() {
+ResultCode Sweep::RunOneAfterAnother() {
   const std::int64_t frames = FrameCount(ctx_);
   double before = 0.0;  // units of the stages already done
   for (const Entry& e : entries_) {
@@ -106,7 +106,7 @@ class BlockScheduler {
       }
       lock.unlock();
       const Clock::time_point start = timed_ ? Clock::now() : Clock::time_point{};
-      const int code = ctx_.CheckAbort() ? kFailed : RunTask(task, worker);
+      const ResultCode code = ctx_.CheckAbort() ? kFailed : RunTask(task, worker);
       const Clock::time_point end = timed_ ? Clock::now() : Clock::time_point{};
       lock.lock();
       if (timed_) tracks_[static_cast<std::size_t>(task.stage)].seconds += std::chrono::duration<double>(end - start).count();
@@ -198,7 +198,7 @@ class BlockScheduler {
     return false;
   }
 
-  int RunTask(const Task& task, int worker) {
+  ResultCode RunTask(const Task& task, int worker) {
     SweepStage& stage = StageOf(task.stage);
     if (stage.Serial()) return stage.Advance(task.first, task.end);
     return stage.RunBlock(task.first, task.end, worker);
@@ -264,7 +264,7 @@ class BlockScheduler {
 
 }  // namespace
 
-int Sweep::RunBlockwise() {
+ResultCode Sweep::RunBlockwise() {
   const std::int64_t frames = FrameCount(ctx_);
   CoreBudget* budget = ctx_.cores.get();
   const int helpers = budget != nullptr && frames > kSweepBlockFrames ? budget->Borrow(budget->Cores() - 1) : 0;

@@ -50,7 +50,7 @@ class ConvertStage final : public SweepStage {
 
   void Prepare(int) override { rawOffset_ = ctx_.store.RawOffsetInWorkingCopy(); }
 
-  int RunBlock(std::int64_t first, std::int64_t end, int) override {
+  ResultCode RunBlock(std::int64_t first, std::int64_t end, int) override {
     std::int16_t* raw = ctx_.store.RawFramesAt(first);
     float* working = ctx_.store.WorkingCopyAt(first);
     if (toFloats_) {
@@ -84,19 +84,19 @@ std::unique_ptr<SweepStage> MakeToWorkingStage(ConversionContext& ctx) {
   return std::make_unique<ConvertStage>(ctx, true, "to floats");
 }
 
-int ToWorkingCopy(ConversionContext& ctx) {
+ResultCode ToWorkingCopy(ConversionContext& ctx) {
   const std::unique_ptr<SweepStage> stage = MakeToWorkingStage(ctx);
   Sweep sweep(ctx);
   sweep.Add(*stage);
   return sweep.Run();
 }
 
-int FromWorkingCopy(ConversionContext& ctx) {
+ResultCode FromWorkingCopy(ConversionContext& ctx) {
   ctx.store.PlaceRawFramesAtFront();
   ConvertStage stage(ctx, false, "from floats");
   Sweep sweep(ctx);
   sweep.Add(stage);
-  const int code = sweep.Run();
+  const ResultCode code = sweep.Run();
   if (code == kDone) ctx.store.MovePartialFrameToFront();
   return code;
 }

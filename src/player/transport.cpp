@@ -44,7 +44,7 @@ std::optional<double> Transport::MatchGain() const {
   return LevelMatchGain(ShownFigure(figures, kColInputDb), ShownFigure(figures, kColOutputDb));
 }
 
-int Transport::Play() {
+ResultCode Transport::Play() {
   PlayQueue& q = queue_;
   if (q.playerBusy) return kFailed;
   q.playerBusy = true;
@@ -61,8 +61,8 @@ int Transport::Play() {
   window_.SetPlayText(name);
   // Without a folder the path would name a file relative to wherever the
   // program was started: nothing is played.
-  if (q.playPath.empty() || device_.OpenDevice(q.playPath, MatchGain()) != 0 ||
-      device_.StartPlay(q.startPositionMs) != 0) {
+  if (q.playPath.empty() || device_.OpenDevice(q.playPath, MatchGain()) != kDone ||
+      device_.StartPlay(q.startPositionMs) != kDone) {
     q.playerBusy = false;
     PlayStop(true);
     return kFailed;

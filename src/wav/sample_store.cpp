@@ -143,7 +143,7 @@ void SampleStore::FailedWith(int error) {
   }
 }
 
-int SampleStore::AllocateStore(JobState& state) {
+ResultCode SampleStore::AllocateStore(JobState& state) {
   ClearFailure();
   ReleaseStore();
   InvalidateWindows();
@@ -201,7 +201,7 @@ void SampleStore::InvalidateWindows() {
   coveredEnd_ = -1;
 }
 
-int SampleStore::MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope,
+ResultCode SampleStore::MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope,
                                  bool rawFrames, std::int64_t frame, JobState& state) {
   if (mode_ == StoreMode::InMemory) return kDone;
   if (coveredStart_ <= frame && frame < coveredEnd_) return kDone;

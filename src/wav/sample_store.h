@@ -85,11 +85,11 @@ class SampleStore {
   // allocation fails) and creates the four areas, contents undefined.
   // A store still allocated is released first. On failure everything is
   // released and nothing is left open.
-  int AllocateStore(JobState& state);
+  ResultCode AllocateStore(JobState& state);
   // Afterwards the selected areas address every frame of [CoveredStart(),
   // CoveredEnd()), which includes `frame`. Does nothing in memory mode.
   // `frame` must lie in [0, frameCount]; others fail like a failed mapping.
-  int MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope,
+  ResultCode MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope,
                       bool rawFrames, std::int64_t frame, JobState& state);
   void InvalidateWindows();
   // Frees every area; temporary files stay on disk. Safe to call twice.

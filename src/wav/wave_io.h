@@ -16,7 +16,7 @@ namespace tarvel {
 
 struct FileJob {
   std::filesystem::path path;
-  std::int32_t result = kFailed;
+  ResultCode result = kFailed;
   PartFileRegistry* partFiles = nullptr;  // the writer lists its part file there
   // The writer: the input whose other chunks (LIST, bext, ...) go into the
   // output, after "fmt " and around "data" as they stood there; empty for
@@ -34,12 +34,12 @@ struct FileJob {
 
 // Reads a 16-bit 44.1 kHz PCM WAV file (1 or 2 channels) into the store.
 // kDone: the store holds it. kFailed: the outcome says why; store released.
-int OpenWaveFile(FileJob& job, JobState& state, SampleStore& store);
+ResultCode OpenWaveFile(FileJob& job, JobState& state, SampleStore& store);
 
 // Writes the raw frames with the 46-byte header (and the chunks of
 // job.chunksFrom) into a temporary file beside the output and renames it
 // into place when complete and flushed. The store is released whatever the
 // outcome; on failure no file is left under the temporary name.
-int SaveWaveFile(FileJob& job, JobState& state, SampleStore& store);
+ResultCode SaveWaveFile(FileJob& job, JobState& state, SampleStore& store);
 
 }  // namespace tarvel

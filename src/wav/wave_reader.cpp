@@ -13,7 +13,7 @@ namespace tarvel {
 namespace {
 
 // Fails with `outcome`; the caller's file closes when it goes out of scope.
-int Fail(JobState& state, Outcome outcome) {
+ResultCode Fail(JobState& state, Outcome outcome) {
   state.outcome.store(outcome);
   return kFailed;
 }
@@ -28,7 +28,7 @@ std::optional<Outcome> FormatProblem(const WaveFormat& f) {
   return std::nullopt;
 }
 
-int ReadFormat(FileSource& file, const ChunkHeader& riff, JobState& state, SampleStore& store) {
+ResultCode ReadFormat(FileSource& file, const ChunkHeader& riff, JobState& state, SampleStore& store) {
   ChunkHeader fmt;
   if (!FindChunk(file, riff, FourCc("fmt "), fmt)) return Fail(state, Outcome::NoFmt);
   // A 16-byte chunk leaves the extra size 0; bytes past 18 are not read.
@@ -62,7 +62,7 @@ bool ReadInPieces(const FileSource& file, std::uint64_t offset, std::uint8_t* in
   return !failed;
 }
 
-int FillRawFrames(FileSource& file, JobState& state, SampleStore& store, CoreBudget* cores) {
+ResultCode FillRawFrames(FileSource& file, JobState& state, SampleStore& store, CoreBudget* cores) {
   if (store.Mode() == StoreMode::InMemory) {
     if (!ReadInPieces(file, file.Position(), store.RawBytes(), store.dataSize, cores)) {
       return Fail(state, Outcome::DataSize);
@@ -79,7 +79,7 @@ int FillRawFrames(FileSource& file, JobState& state, SampleStore& store, CoreBud
   return kDone;
 }
 
-int ReadWave(const std::filesystem::path& path, JobState& state, SampleStore& store, CoreBudget* cores) {
+ResultCode ReadWave(const std::filesystem::path& path, JobState& state, SampleStore& store, CoreBudget* cores) {
   if (path.empty()) return Fail(state, Outcome::BadPath);
   state.step.store(Step::Reading);
   store.dataSize = 0;
@@ -116,9 +116,9 @@ int ReadWave(const std::filesystem::path& path, JobState& state, SampleStore& st
 
 }  // namespace
 
-int OpenWaveFile(FileJob& job, JobState& state, SampleStore& store) {
+ResultCode OpenWaveFile(FileJob& job, JobState& state, SampleStore& store) {
   job.result = kDone;
-  const int code = ReadWave(job.path, state, store, job.cores);
+  const ResultCode code = ReadWave(job.path, state, store, job.cores);
   job.result = code;
   state.fileJobRunning.store(false, std::memory_order_release);
   return code;

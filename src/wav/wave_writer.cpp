@@ -13,7 +13,7 @@
 namespace tarvel {
 namespace {
 
-int Fail(JobState& state, Outcome outcome) {
+ResultCode Fail(JobState& state, Outcome outcome) {
   state.outcome.store(outcome);
   return kFailed;
 }
@@ -31,7 +31,7 @@ bool WriteAll(PartFile& out, const std::array<std::uint8_t, N>& bytes) {
 
 // The header goes out in the pieces a chunk writer would write, so that a
 // short write names the step it stopped in. `extraBytes`: the kept chunks.
-int WriteFormat(PartFile& out, JobState& state, const SampleStore& store, std::uint64_t extraBytes) {
+ResultCode WriteFormat(PartFile& out, JobState& state, const SampleStore& store, std::uint64_t extraBytes) {
   const std::uint64_t riffSize = 38ull + extraBytes + store.dataSize + (store.dataSize & 1u);
   std::array<std::uint8_t, 12> riff{};
   PutId(&riff[0], "RIFF");
@@ -49,7 +49,7 @@ int WriteFormat(PartFile& out, JobState& state, const SampleStore& store, std::u
   return kDone;
 }
 
-int WriteDataHeader(PartFile& out, JobState& state, const SampleStore& store) {
+ResultCode WriteDataHeader(PartFile& out, JobState& state, const SampleStore& store) {
   std::array<std::uint8_t, 8> data{};
   PutId(&data[0], "data");
   PutU32(&data[4], store.dataSize);
@@ -58,7 +58,7 @@ int WriteDataHeader(PartFile& out, JobState& state, const SampleStore& store) {
 }
 
 // The input's other chunks that stood before (or after) its data chunk.
-int CopyChunks(FileSource& input, const std::vector<ExtraChunk>& chunks, bool afterData, PartFile& out,
+ResultCode CopyChunks(FileSource& input, const std::vector<ExtraChunk>& chunks, bool afterData, PartFile& out,
                JobState& state) {
   for (const ExtraChunk& chunk : chunks) {
     if (chunk.afterData == afterData && !CopyChunk(input, chunk, out)) return Fail(state, Outcome::SaveFailed);
@@ -66,7 +66,7 @@ int CopyChunks(FileSource& input, const std::vector<ExtraChunk>& chunks, bool af
   return kDone;
 }
 
-int WriteRawFrames(PartFile& out, JobState& state, SampleStore& store) {
+ResultCode WriteRawFrames(PartFile& out, JobState& state, SampleStore& store) {
   if (store.Mode() == StoreMode::InMemory) {
     if (out.Write(store.RawBytes(), store.dataSize) != store.dataSize) {
       return Fail(state, Outcome::SaveData);
@@ -83,7 +83,7 @@ int WriteRawFrames(PartFile& out, JobState& state, SampleStore& store) {
   return kDone;
 }
 
-int WriteWave(const FileJob& job, JobState& state, SampleStore& store) {
+ResultCode WriteWave(const FileJob& job, JobState& state, SampleStore& store) {
   const std::filesystem::path& path = job.path;
   if (path.empty()) return Fail(state, Outcome::BadPath);
   FileSource input;
@@ -115,10 +115,10 @@ int WriteWave(const FileJob& job, JobState& state, SampleStore& store) {
 
 }  // namespace
 
-int SaveWaveFile(FileJob& job, JobState& state, SampleStore& store) {
+ResultCode SaveWaveFile(FileJob& job, JobState& state, SampleStore& store) {
   job.result = kDone;
   state.step.store(Step::Saving);
-  const int code = WriteWave(job, state, store);
+  const ResultCode code = WriteWave(job, state, store);
   store.ReleaseStore();  // on every path, so the next file can allocate again
   job.result = code;
   state.fileJobRunning.store(false, std::memory_order_release);

@@ -10,7 +10,7 @@
 namespace tarvel::testing {
 
 struct Converted {
-  int code = kFailed;
+  ResultCode code = kFailed;
   std::vector<std::int16_t> raw;
   ConversionResult result;
   double unitsDone = 0.0;

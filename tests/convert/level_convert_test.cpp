@@ -196,7 +196,7 @@ TEST(LevelConvert, AbortFromAnyPassReleasesTheStore) {
       fx.state.abort = true;
     });
     ConversionJob job{89.0};
-    const int code = LevelConvert(job, fx.ctx);
+    const ResultCode code = LevelConvert(job, fx.ctx);
     stop = true;
     watcher.join();
     if (code == kDone) continue;  // finished before the watcher saw its moment

@@ -68,7 +68,7 @@ TEST(PassModes, FileBackedMatchesMemoryAcrossWindowBoundary) {
 
   struct Step {
     const char* name;
-    std::function<int(ConversionContext&)> run;
+    std::function<ResultCode(ConversionContext&)> run;
   };
   double gL[2] = {0, 0}, gH[2] = {0, 0};
   const std::vector<Step> steps = {
@@ -146,7 +146,7 @@ TEST(PassModes, EveryPassStaysInsideGuardedWindows) {
 
     struct Step {
       const char* name;
-      std::function<int(ConversionContext&)> run;
+      std::function<ResultCode(ConversionContext&)> run;
     };
     double gL[2] = {0, 0}, gH[2] = {0, 0};
     ASSERT_EQ(ToWorkingCopy(memory.ctx), kDone);
@@ -190,7 +190,7 @@ TEST(PassModes, EveryPassStaysInsideGuardedWindows) {
 TEST(PassModes, EveryPassStopsOnAbort) {
   struct Case {
     const char* name;
-    std::function<int(ConversionContext&)> run;
+    std::function<ResultCode(ConversionContext&)> run;
   };
   const std::vector<Case> cases = {
       {"maximize", [](ConversionContext& c) { return GainShape(GainMode::Maximize, c); }},

@@ -32,7 +32,7 @@ class CountingPump final : public Pump {
 TEST(WorkerRunner, FailingWorkerReturnsItsCodeAndMessage) {
   JobState state;
   CountingPump pump;
-  int result = kDone;
+  ResultCode result = kDone;
   RunWorker(state.fileJobRunning, state.fileJobThread, pump, [&] {
     result = kFailed;
     state.outcome.store(Outcome::BadPath);

@@ -370,8 +370,8 @@ TEST_F(TransportTest, NoFolderNoPlay) {
 TEST_F(TransportTest, DeviceSliderArithmetic) {
   EXPECT_EQ(device.PositionToSlider(), 0);  // never opened
   EXPECT_EQ(device.StartPlay(0), kFailed);
-  ASSERT_EQ(device.OpenDevice("/in/a.wav"), 0);
-  ASSERT_EQ(device.StartPlay(0), 0);
+  ASSERT_EQ(device.OpenDevice("/in/a.wav"), kDone);
+  ASSERT_EQ(device.StartPlay(0), kDone);
   for (auto [ms, slider] : {std::pair{100000u, 150}, {199999u, 299}, {200000u, 300}, {0u, 0}}) {
     output.positionMs = ms;
     EXPECT_EQ(device.PositionToSlider(), slider) << ms;
@@ -384,19 +384,19 @@ TEST_F(TransportTest, DeviceSliderArithmetic) {
   EXPECT_EQ(device.PositionToSlider(), 0);  // closed
 
   output.lengthMs = 0;
-  ASSERT_EQ(device.OpenDevice("/in/empty.wav"), 0);
-  ASSERT_EQ(device.StartPlay(0), 0);
+  ASSERT_EQ(device.OpenDevice("/in/empty.wav"), kDone);
+  ASSERT_EQ(device.StartPlay(0), kDone);
   EXPECT_EQ(device.PositionToSlider(), 0);
   EXPECT_EQ(device.SliderToPosition(300), 0u);
 }
 
 TEST_F(TransportTest, DeviceStopWithoutAPlayReturnsAtOnce) {
-  ASSERT_EQ(device.OpenDevice("/in/a.wav"), 0);
+  ASSERT_EQ(device.OpenDevice("/in/a.wav"), kDone);
   device.StopDevice([this] { window.PumpOne(); });
   EXPECT_EQ(window.pumps, 0);
   EXPECT_EQ(output.posted, 0);
   output.unopenable = {"/in/missing.wav"};
-  EXPECT_NE(device.OpenDevice("/in/missing.wav"), 0);
+  EXPECT_EQ(device.OpenDevice("/in/missing.wav"), kFailed);
   EXPECT_EQ(device.TrackLengthMs(), 0u);
 }
 

@@ -162,7 +162,7 @@ TEST(SampleStoreMode, FailedAllocationFallsBackToFiles) {
     JobState state;
     SampleStore store(Roomy(dir));
     ShapeStore(store, 50000000, 2);  // 200 MB of data
-    const int code = store.AllocateStore(state);
+    const ResultCode code = store.AllocateStore(state);
     return testing::CodeAndText(code, state) + (store.Mode() == StoreMode::FileBacked ? " files" : " memory");
   });
   EXPECT_EQ(outcome, "0| files");
@@ -340,7 +340,7 @@ class SampleStoreWindows : public ::testing::Test {
     ASSERT_EQ(store.Mode(), StoreMode::FileBacked);
     store.InvalidateWindows();
   }
-  int MapAll(std::int64_t frame) { return store.MapStoreWindows(true, true, true, true, frame, state); }
+  ResultCode MapAll(std::int64_t frame) { return store.MapStoreWindows(true, true, true, true, frame, state); }
 
   TempDir dir;
   JobState state;
@@ -495,7 +495,7 @@ TEST_F(SampleStoreWindows, ViewThatCannotBeMappedNamesItsArea) {
   for (const Case& c : cases) {
     const std::string outcome = testing::RunInChild([&] {
       testing::LimitAddressSpaceGrowth(c.room);
-      const int code = MapAll(0);
+      const ResultCode code = MapAll(0);
       const bool noMemory = store.LastFailure() == StoreFailure::NoMemory;
       return testing::CodeAndText(code, state) + (noMemory ? "|no memory" : "");
     });

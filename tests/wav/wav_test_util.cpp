@@ -159,8 +159,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-std::string CodeAndText(int code, const JobState& state) {
-  return std::to_string(code) + "|" + (code == kDone ? "" : WindowText(state.outcome.load()));
+std::string CodeAndText(ResultCode code, const JobState& state) {
+  return std::to_string(static_cast<int>(code)) + "|" + (code == kDone ? "" : WindowText(state.outcome.load()));
 }
 
 }  // namespace tarvel::testing

@@ -54,6 +54,6 @@ Bytes Concat(std::initializer_list<Bytes> parts);
 
 // "code|the window's text of the outcome" of one call ("0|" when it
 // succeeded), for comparing results that come back from a child process.
-std::string CodeAndText(int code, const JobState& state);
+std::string CodeAndText(ResultCode code, const JobState& state);
 
 }  // namespace tarvel::testing

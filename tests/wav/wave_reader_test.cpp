@@ -20,7 +20,7 @@ constexpr std::uint64_t kLarge = 1ull << 40;
 Bytes CdFmt(std::size_t bytes = 16) { return FmtPayload(1, 2, 44100, 16, bytes); }
 
 struct ReadOutcome {
-  int code;
+  ResultCode code;
   std::string status;
   FileJob job;
 };
@@ -31,12 +31,12 @@ class WaveReader : public ::testing::Test {
     WriteFileBytes(dir / name, bytes);
     return dir / name;
   }
-  int Read(const std::filesystem::path& path, std::uint64_t budget = kLarge, CoreBudget* cores = nullptr) {
+  ResultCode Read(const std::filesystem::path& path, std::uint64_t budget = kLarge, CoreBudget* cores = nullptr) {
     store.SetSettings({dir.path(), budget});
     state.fileJobRunning = true;
     FileJob job{path};
     job.cores = cores;
-    const int code = OpenWaveFile(job, state, store);
+    const ResultCode code = OpenWaveFile(job, state, store);
     EXPECT_EQ(job.result, code);
     EXPECT_FALSE(state.fileJobRunning.load());
     return code;
@@ -210,7 +210,7 @@ TEST_F(WaveReader, RawPieceThatCannotBeMappedIsOutOfMemory) {
   const auto path = Put(Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("data", SampleBytes(kRawPieceBytes))})));
   const std::string outcome = RunInChild([&] {
     LimitAddressSpaceGrowth(4ull << 20);
-    const int code = Read(path, 0);
+    const ResultCode code = Read(path, 0);
     return CodeAndText(code, state) + (store.IsAllocated() ? " allocated" : "");
   });
   EXPECT_EQ(outcome, "31|メモリ不足");
@@ -222,7 +222,7 @@ TEST_F(WaveReader, RunsOnAWorkerThreadBehindTheRunner) {
   for (const auto& p : {path, std::filesystem::path{}}) {
     WaitPump pump;
     FileJob job{p};
-    RunWorker(state.fileJobRunning, state.fileJobThread, pump, [&] { OpenWaveFile(job, state, store); });
+    RunWorker(state.fileJobRunning, state.fileJobThread, pump, [&] { static_cast<void>(OpenWaveFile(job, state, store)); });
     EXPECT_FALSE(state.fileJobThread.Holds());
     if (p.empty()) {
       EXPECT_EQ(job.result, kFailed);

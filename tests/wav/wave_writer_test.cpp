@@ -33,15 +33,15 @@ class WaveWriter : public ::testing::Test {
     WriteFileBytes(dir / "in.wav", Riff("WAVE", Concat({Chunk("fmt ", fmt), extraChunks, Chunk("data", samples)})));
     ASSERT_EQ(Reload(budget), kDone) << state.outcome.load();
   }
-  int Reload(std::uint64_t budget) {
+  ResultCode Reload(std::uint64_t budget) {
     store.SetSettings({dir.path(), budget});
     FileJob job{dir / "in.wav"};
     return OpenWaveFile(job, state, store);
   }
-  int Save(const std::filesystem::path& path) {
+  ResultCode Save(const std::filesystem::path& path) {
     state.fileJobRunning = true;
     FileJob job{path};
-    const int code = SaveWaveFile(job, state, store);
+    const ResultCode code = SaveWaveFile(job, state, store);
     EXPECT_EQ(job.result, code);
     EXPECT_FALSE(state.fileJobRunning.load());
     EXPECT_FALSE(store.IsAllocated());
@@ -209,7 +209,7 @@ TEST_F(WaveWriter, FullDiskAtEachStepHasItsMessage) {
     const std::string outcome = RunInChild([&] {
       if (Reload(c.budget) != kDone) return std::string("cannot load");
       LimitFileSize(c.limit);
-      const int code = Save(out / "a.wav");
+      const ResultCode code = Save(out / "a.wav");
       std::string result = CodeAndText(code, state);
       if (store.IsAllocated()) result += " still allocated";
       LimitFileSize(RLIM_INFINITY);
@@ -228,7 +228,7 @@ TEST_F(WaveWriter, RawPieceThatCannotBeMappedIsOutOfMemory2) {
   Load(FmtPayload(1, 2, 44100, 16), SampleBytes(kRawPieceBytes), 0);
   const std::string outcome = RunInChild([&] {
     LimitAddressSpaceGrowth(4ull << 20);
-    const int code = Save(out / "a.wav");
+    const ResultCode code = Save(out / "a.wav");
     return CodeAndText(code, state) + (store.IsAllocated() ? " allocated" : "");
   });
   EXPECT_EQ(outcome, "31|メモリ不足(2)");
