@@ -28,7 +28,7 @@ void BatchPanel::OnBnClickedStart() {
   if (running_) return;  // a click queued before 1001 was disabled
   dlg_.UpdateData(true);
   Settings& s = dlg_.SettingsRef();
-  NumericSettings texts{s.gain, s.hizumiVal};
+  const CheckedSettings checked = CheckNumericSettings({s.gain, s.hizumiVal});
   BatchOptions options;
   options.overwrite = s.overWrite != 0;
   options.conversion.limiterOn = s.hizumiMode != 0;
@@ -37,11 +37,11 @@ void BatchPanel::OnBnClickedStart() {
 
   running_ = true;
   BatchRun run(dlg_.List(), *this, {&lane_});
-  run.Run(texts, options);
+  static_cast<void>(run.Run(checked, options));
   running_ = false;
   // A refused limit leaves the target rewritten, in memory only.
-  s.gain = texts.targetText;
-  s.hizumiVal = texts.limitText;
+  s.gain = checked.texts.targetText;
+  s.hizumiVal = checked.texts.limitText;
 }
 
 void BatchPanel::OnTimer101() {

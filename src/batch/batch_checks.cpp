@@ -48,8 +48,10 @@ double ParseNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-CheckResult CheckNumericSettings(NumericSettings& texts) {
-  CheckResult result;
+CheckedSettings CheckNumericSettings(const NumericSettings& typed) {
+  CheckedSettings result;
+  result.texts = typed;
+  NumericSettings& texts = result.texts;
   const double target = ParseNumber(texts.targetText);
   if (!(target >= 60.0 && target <= 99.0)) {
     result.failure = Notice::TargetRange;

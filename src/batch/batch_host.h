@@ -26,7 +26,7 @@ class BatchHost {
   // A question with OK and Cancel; true for OK.
   virtual bool AskOkCancel(Notice question) = 0;
 
-  // The checks passed and `texts` hold the rewritten numbers: stop the
+  // The checks passed and `texts` are the numbers' canonical texts: stop the
   // player, save the settings, show the texts, disable the controls.
   virtual void RunStarting(const NumericSettings& texts) { (void)texts; }
   // The batch-active flag is set and the row count taken: the player's

@@ -54,11 +54,10 @@ void BatchRun::RequestAbort() {
   for (ConversionLane* lane : lanes_) lane->state.abort.store(true);
 }
 
-BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) {
+BatchOutcome BatchRun::Run(const CheckedSettings& settings, const BatchOptions& options) {
   for (ConversionLane* lane : lanes_) lane->state.abort.store(false);
-  const CheckResult check = CheckNumericSettings(texts);
-  if (!check.Ok()) {
-    host_.ShowMessage(*check.failure);
+  if (!settings.Ok()) {
+    host_.ShowMessage(*settings.failure);
     return BatchOutcome::ChecksFailed;
   }
   if (options.overwrite && list_.staleOutputFound && !host_.AskOkCancel(Notice::StaleOutputs)) {
@@ -71,11 +70,11 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
     inputTree_.emplace(list_);
     RemoveLeftoverPartFiles(list_);
   }
-  options_.conversion.distortionLimit = check.distortionLimit;
-  laneJob_ = {check.targetDb, options_.dryRun, options_.keepChunks, options_.hooks, options_.overwrite,
+  options_.conversion.distortionLimit = settings.distortionLimit;
+  laneJob_ = {settings.targetDb, options_.dryRun, options_.keepChunks, options_.hooks, options_.overwrite,
               inputTree_ ? &*inputTree_ : nullptr, list_.outputFolder};
   for (ConversionLane* lane : lanes_) lane->context.options = options_.conversion;
-  host_.RunStarting(texts);
+  host_.RunStarting(settings.texts);
   overallPercent_ = 0;
   host_.OverallProgress(0);
 

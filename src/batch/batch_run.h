@@ -54,7 +54,8 @@ class BatchRun {
   // the one Abort acts on in the window.
   BatchRun(FileList& list, BatchHost& host, std::vector<ConversionLane*> lanes);
 
-  BatchOutcome Run(NumericSettings& texts, const BatchOptions& options);
+  // With numbers that failed their check, shows why and starts nothing.
+  BatchOutcome Run(const CheckedSettings& settings, const BatchOptions& options);
 
   // From the host's thread (a pumped event, a tick): every lane stops as
   // Abort does; reads and writes in progress complete first.

@@ -119,19 +119,13 @@ std::vector<std::uint64_t> RowSizes(const FileList& list) {
   return sizes;
 }
 
-double SettingNumber(const std::string& text) {
-  double value = 0.0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-ReportSettings MakeReportSettings(const CliOptions& o, const FileList& list, const NumericSettings& numbers,
+ReportSettings MakeReportSettings(const CliOptions& o, const FileList& list, const CheckedSettings& numbers,
                                   std::uint64_t memoryLimit, const fs::path& tempBase) {
   ReportSettings s;
   s.inputDir = list.inputFolder.string();
   s.outputDir = list.outputFolder.string();
-  s.targetDb = SettingNumber(numbers.targetText);
-  s.limitPercent = SettingNumber(numbers.limitText);
+  s.targetDb = numbers.targetDb;
+  s.limitPercent = numbers.distortionLimit;
   s.limiter = o.limiter, s.tone = o.tone, s.repair = o.repair, s.overwrite = o.overwrite, s.yes = o.yes;
   s.dryRun = o.dryRun, s.loudness = o.loudness, s.keepChunks = o.keepChunks;
   s.jobs = o.jobs;
@@ -205,7 +199,7 @@ int ConvertList(const CliOptions& options, FileList& list, const RunPlace& place
   ProgressMeter meter(RowSizes(list), Clock::now());
   host.Attach(&list, lanes.Raw(), [&run] { run.RequestAbort(); }, &meter, &printer);
 
-  NumericSettings numbers{options.target, options.limit};
+  const CheckedSettings numbers = CheckNumericSettings({options.target, options.limit});
   const BatchOutcome outcome = run.Run(numbers, MakeBatchOptions(options, loudness));
   host.ClearProgress();
   if (outcome == BatchOutcome::ChecksFailed) return kExitUsage;
@@ -248,7 +242,7 @@ int RunBatchCli(int argc, char** argv) {
   if (const auto code = CheckFolders(options, list, std::cerr)) return *code;
   if (const auto code = CheckWritablePaths(options, place.tempBase, std::cerr)) return *code;
   // Numbers the run refuses (with its own message) leave no folder behind.
-  if (NumericSettings numbers{options.target, options.limit}; CheckNumericSettings(numbers).Ok()) {
+  if (CheckNumericSettings({options.target, options.limit}).Ok()) {
     if (const auto code = MakeOutputFolder(options, list, std::cerr)) return *code;
   }
   if (const auto code = BuildList(options, list, place.problems, std::cerr)) return *code;

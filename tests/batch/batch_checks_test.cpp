@@ -50,8 +50,7 @@ TEST(CheckNumericSettings, AcceptsRewritesOrRejects) {
       {"89", "nan", Notice::LimitRange, "89.0", "nan", 0, 0},
   };
   for (const auto& c : cases) {
-    NumericSettings texts{c.target, c.limit};
-    const CheckResult result = CheckNumericSettings(texts);
+    const CheckedSettings result = CheckNumericSettings({c.target, c.limit});
     SCOPED_TRACE(std::string(c.target) + " / " + c.limit);
     if (c.failure) {
       EXPECT_EQ(result.failure, c.failure);
@@ -60,8 +59,8 @@ TEST(CheckNumericSettings, AcceptsRewritesOrRejects) {
       EXPECT_DOUBLE_EQ(result.targetDb, c.targetDb);
       EXPECT_DOUBLE_EQ(result.distortionLimit, c.limitValue);
     }
-    EXPECT_EQ(texts.targetText, c.targetAfter);
-    EXPECT_EQ(texts.limitText, c.limitAfter);
+    EXPECT_EQ(result.texts.targetText, c.targetAfter);
+    EXPECT_EQ(result.texts.limitText, c.limitAfter);
   }
 }
 

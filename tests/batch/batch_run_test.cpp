@@ -122,7 +122,7 @@ struct Fixture {
     std::vector<ConversionLane*> raw;
     for (auto& lane : lanes) raw.push_back(lane.get());
     BatchRun run(list, host, raw);
-    return run.Run(texts, options);
+    return run.Run(CheckNumericSettings(texts), options);
   }
   // The rows' outcomes as report words; "" for none.
   std::vector<std::string> Results() const {
