@@ -84,14 +84,15 @@ BatchOptions MakeBatchOptions(const CliOptions& options, std::vector<LoudnessCel
   return batch;
 }
 
-// TARVEL_MEMORY_LIMIT, unless --memory-limit was given; a bad value is refused.
-std::optional<int> TakeEnvironmentLimit(CliOptions& options, const Texts& texts, std::ostream& err) {
-  if (options.memoryLimit) return std::nullopt;
-  bool bad = false;
-  options.memoryLimit = MemoryLimitFromEnvironment(&bad);
-  if (!bad) return std::nullopt;
-  err << fmt::format(fmt::runtime(texts.badMemoryLimit), kMemoryLimitVariable,
-                     TerminalText(std::getenv(kMemoryLimitVariable)))
+// --memory-limit, else TARVEL_MEMORY_LIMIT, else the machine's budget; a
+// variable that is not a size is refused.
+std::optional<int> ChooseBudget(const CliOptions& options, std::uint64_t& budget, std::ostream& err) {
+  const char* variable = std::getenv(kMemoryLimitVariable);
+  const BudgetChoice choice = ChooseMemoryBudget(options.memoryLimit, variable, MachineMemoryBudget());
+  budget = choice.bytes;
+  if (!choice.badVariable) return std::nullopt;
+  err << fmt::format(fmt::runtime(TextsFor(options.language).badMemoryLimit), kMemoryLimitVariable,
+                     TerminalText(variable))
       << '\n';
   return kExitUsage;
 }
@@ -163,6 +164,7 @@ bool WriteRunReport(const CliOptions& options, const FileList& list, std::vector
 }
 
 struct RunPlace {
+  std::uint64_t memoryBudget = 0;
   fs::path tempBase;
   ListProblems problems;
   Clock::time_point started;
@@ -177,7 +179,7 @@ int ConvertList(const CliOptions& options, FileList& list, const RunPlace& place
   if (!options.report.empty() && !options.reportToStdout) PartFile::RemoveLeftovers(ReportFolder(options.report));
   PartFileRegistry partFiles;
   Lanes lanes;
-  const std::uint64_t memoryLimit = options.memoryLimit.value_or(DefaultMemoryBudget());
+  const std::uint64_t memoryLimit = place.memoryBudget;
   if (!lanes.Make(place.tempBase, options.jobs, memoryLimit, partFiles)) {
     std::cerr << fmt::format(fmt::runtime(texts.tempCreateFailed), TerminalText(place.tempBase.string()),
                              std::strerror(errno))
@@ -237,7 +239,7 @@ int RunBatchCli(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   CliOptions options;
   if (const auto code = ParseCliOptions(argc, argv, options, std::cout, std::cerr)) return *code;
-  if (const auto code = TakeEnvironmentLimit(options, TextsFor(options.language), std::cerr)) return *code;
+  if (const auto code = ChooseBudget(options, place.memoryBudget, std::cerr)) return *code;
   FileList list;
   if (const auto code = CheckFolders(options, list, std::cerr)) return *code;
   if (const auto code = CheckWritablePaths(options, place.tempBase, std::cerr)) return *code;

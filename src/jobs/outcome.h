@@ -64,6 +64,7 @@ enum class Notice : std::uint8_t {
   Finished,          // a run has ended
   SameOutputFolder,  // the output folder chosen lies in or over the input
   SameInputFolder,   // the input folder chosen lies in or over the output
+  BadMemoryLimit,    // TARVEL_MEMORY_LIMIT is not a size: the default budget is used
 };
 
 // What a worker is doing, for the window's activity line.

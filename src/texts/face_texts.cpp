@@ -52,7 +52,7 @@ constexpr std::array<OutcomeTexts, kOutcomeCount> kOutcomes = {{
     {Outcome::SaveData, "保存ファイルデータサイズ異常(ディスク容量不足？)", "disk full? (data)", "failed_write_data"},
 }};
 
-constexpr std::array<NoticeTexts, 6> kNotices = {{
+constexpr std::array<NoticeTexts, 7> kNotices = {{
     {Notice::TargetRange, "目標音圧は60～99dBの範囲としてください", "the target level must be from 60 to 99 dB"},
     {Notice::LimitRange, "歪率制限は0～20の範囲としてください", "the distortion limit must be from 0 to 20 percent"},
     {Notice::StaleOutputs, "入力ファイルより古い出力ファイルが存在します。\n処理を続けますか？",
@@ -62,6 +62,8 @@ constexpr std::array<NoticeTexts, 6> kNotices = {{
      "the output folder must differ from the input folder"},
     {Notice::SameInputFolder, "読込みパスは出力パスとは別にして下さい",
      "the input folder must differ from the output folder"},
+    {Notice::BadMemoryLimit, "環境変数 TARVEL_MEMORY_LIMIT の値がメモリ量ではありません。既定のメモリ量で変換します",
+     "TARVEL_MEMORY_LIMIT is not a size; the default memory budget is used"},
 }};
 
 template <typename Table, typename Key, auto Field>

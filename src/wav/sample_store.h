@@ -27,7 +27,6 @@
 #include <optional>
 
 #include "jobs/job_state.h"
-#include "wav/memory_limit.h"
 #include "wav/wave_format.h"
 
 namespace tarvel {
@@ -60,7 +59,7 @@ void DeleteTempFiles(const std::filesystem::path& folder);
 
 struct StoreSettings {
   std::filesystem::path tempFolder = ".";
-  std::uint64_t memoryBudget = DefaultMemoryBudget();
+  std::uint64_t memoryBudget = 0;  // bytes; 0 keeps every area in a file
   // For tests of the window edges: frames a window covers (a multiple of
   // kWindowFrames), and an inaccessible page on either side of every view,
   // so that a read outside a window faults at once instead of by chance.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "support/test_support.h"
+#include "wav/memory_limit.h"
 #include "wav_test_util.h"
 #include "support/outcome_print.h"
 
@@ -182,22 +183,32 @@ TEST(SampleStoreMode, MemoryLimitsTakeBinarySuffixesAndRefuseTheRest) {
   for (const auto& c : cases) EXPECT_EQ(ParseMemoryLimit(c.text), c.bytes) << c.text;
 }
 
-TEST(SampleStoreMode, DefaultBudgetHonoursTheEnvironment) {
-  bool bad = true;
-  ::setenv("TARVEL_MEMORY_LIMIT", "12345", 1);
-  EXPECT_EQ(DefaultMemoryBudget(), 12345u);
-  EXPECT_EQ(MemoryLimitFromEnvironment(&bad), 12345u);
-  EXPECT_FALSE(bad);
-  ::setenv("TARVEL_MEMORY_LIMIT", "2M", 1);
-  EXPECT_EQ(DefaultMemoryBudget(), 2u << 20);
-  ::setenv("TARVEL_MEMORY_LIMIT", "lots", 1);  // the window goes on with its own budget
-  EXPECT_GT(DefaultMemoryBudget(), 1u << 20);
-  EXPECT_EQ(MemoryLimitFromEnvironment(&bad), std::nullopt);
-  EXPECT_TRUE(bad);
-  ::unsetenv("TARVEL_MEMORY_LIMIT");
-  EXPECT_GT(DefaultMemoryBudget(), 1u << 20);
-  EXPECT_EQ(MemoryLimitFromEnvironment(&bad), std::nullopt);
-  EXPECT_FALSE(bad);
+// The option first, then the variable where it is a size, then the
+// machine's budget; a variable that is not a size is reported.
+TEST(SampleStoreMode, TheBudgetIsChosenOptionVariableMachine) {
+  constexpr std::uint64_t kMachine = 8ull << 30;
+  struct Case {
+    std::optional<std::uint64_t> option;
+    const char* variable;
+    std::uint64_t bytes;
+    bool bad;
+  } cases[] = {
+      {std::nullopt, nullptr, kMachine, false},
+      {std::nullopt, "", kMachine, false},
+      {std::nullopt, "12345", 12345, false},
+      {std::nullopt, "2M", 2u << 20, false},
+      {std::nullopt, "lots", kMachine, true},
+      {std::nullopt, "8GB", kMachine, true},
+      {4096, "2M", 4096, false},
+      {4096, "lots", 4096, false},  // the option wins; the variable is not looked at
+      {0, nullptr, 0, false},
+  };
+  for (const Case& c : cases) {
+    const BudgetChoice choice = ChooseMemoryBudget(c.option, c.variable, kMachine);
+    EXPECT_EQ(choice.bytes, c.bytes) << (c.variable ? c.variable : "(unset)");
+    EXPECT_EQ(choice.badVariable, c.bad) << (c.variable ? c.variable : "(unset)");
+  }
+  EXPECT_GT(MachineMemoryBudget(), 1u << 20);
 }
 
 // Half the machine, or under a group's limit what the process may fill
