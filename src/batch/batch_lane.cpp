@@ -34,11 +34,7 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
   // The lane's own core, for as long as it works on this row; what no lane
   // holds, a conversion may borrow.
   CoreBudget& cores = *lane.context.cores;
-  cores.Hold();
-  struct Release {
-    CoreBudget& cores;
-    ~Release() { cores.Release(); }
-  } release{cores};
+  const HeldCore held(cores);
   lane.state.progressPercent.store(0);
   lane.store.ClearFailure();
   const auto settle = [&] {

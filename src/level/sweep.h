@@ -14,6 +14,12 @@
 //
 // Every stage does the arithmetic of its pass in the pass's own order; only
 // the moment at which a block is worked on changes.
+//
+// A sweep wired wrong (an input that is not in it) or one that can never
+// end (a serial stage that stops getting anywhere) is a fault of the code:
+// the debug build stops at an assertion, a release build fails the sweep
+// as a failed window request does (outcome Memory5), never converting with
+// half its input or waiting for ever.
 
 #include <cstdint>
 #include <vector>
@@ -79,6 +85,13 @@ class SweepStage {
   Kind kind_;
 };
 
+// A stage and the stage whose output it reads (an index into the sweep's
+// stages; none: the areas as the sweep found them).
+struct SweepLink {
+  SweepStage* stage = nullptr;
+  int input = -1;
+};
+
 class Sweep {
  public:
   explicit Sweep(ConversionContext& ctx) : ctx_(ctx) {}
@@ -93,15 +106,12 @@ class Sweep {
   ResultCode Run();
 
  private:
-  struct Entry {
-    SweepStage* stage;
-    int input;  // index into entries_, or −1
-  };
   ResultCode RunOneAfterAnother();
   ResultCode RunBlockwise();
 
   ConversionContext& ctx_;
-  std::vector<Entry> entries_;
+  std::vector<SweepLink> links_;
+  bool miswired_ = false;
 };
 
 }  // namespace tarvel

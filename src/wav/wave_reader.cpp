@@ -49,16 +49,15 @@ bool ReadInPieces(const FileSource& file, std::uint64_t offset, std::uint8_t* in
                   CoreBudget* cores) {
   constexpr std::uint64_t kPiece = 8u << 20;
   const std::uint64_t pieces = (bytes + kPiece - 1) / kPiece;
-  const int helpers = cores != nullptr && pieces > 1 ? cores->Borrow(cores->Cores() - 1) : 0;
+  const CoreLoan helpers(pieces > 1 ? cores : nullptr, cores != nullptr ? cores->Cores() - 1 : 0);
   std::atomic<std::uint64_t> next{0};
   std::atomic<bool> failed{false};
-  RunWithHelpers(helpers, [&](int) {
+  RunWithHelpers(helpers.Count(), [&](int) {
     for (std::uint64_t k = next++; k < pieces && !failed; k = next++) {
       const std::uint64_t length = std::min(kPiece, bytes - k * kPiece);
       if (file.ReadAt(offset + k * kPiece, into + k * kPiece, length) != length) failed = true;
     }
   });
-  if (cores != nullptr) cores->Return(helpers);
   return !failed;
 }
 
