@@ -63,7 +63,7 @@ bool ConvertOne(const fs::path& input, const fs::path& output, tarvel::Conversio
     return false;
   }
   totals.steps.Add("read", Since(t), CpuSince(c));
-  const double audio = static_cast<double>(store.frameCount) / store.format.sampleRate;
+  const double audio = static_cast<double>(store.FrameCount()) / store.Format().sampleRate;
   tarvel::ConversionJob job{89.0};
   if (tarvel::LevelConvert(job, ctx) != tarvel::kDone) {
     std::fprintf(stderr, "%s: %s\n", input.c_str(), tarvel::TextsOf(state.outcome.load()).word);

@@ -22,11 +22,8 @@ struct Setup {
   ConversionContext ctx{state, store, result};
 
   explicit Setup(bool fractional) {
-    store.format = WaveFormat{1, 2, 44100, 176400, 4, 16, 0};
-    store.channels = 2;
-    store.frameCount = kFrames;
-    store.dataSize = kFrames * 4;
-    if (store.AllocateStore(state) != kDone) std::abort();
+    const StoreLayout layout = StoreLayout::Of(WaveFormat{1, 2, 44100, 176400, 4, 16, 0}, kFrames * 4);
+    if (store.AllocateStore(layout, state) != kDone) std::abort();
     float* x = store.WorkingCopyAt(0);
     std::mt19937 rng(1);
     std::normal_distribution<float> noise(0.0f, 200.0f);

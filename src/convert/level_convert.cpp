@@ -54,11 +54,11 @@ void StartConversion(double targetDb, ConversionContext& ctx) {
   ctx.figures = LevelFigures{};
   ctx.figures.targetAmplitude = DbToAmplitude(targetDb);
   ctx.state.progressPercent.store(0, std::memory_order_relaxed);
-  const auto frames = static_cast<double>(ctx.store.frameCount);
-  const double channels = ctx.store.channels;
+  const auto frames = static_cast<double>(ctx.store.FrameCount());
+  const double channels = ctx.store.Channels();
   ctx.unitsDone = 0.0;
   ctx.totalUnits = frames * ((channels * 6 + 1) + (channels * 3 + 1) * 5);
-  ctx.bucketStep = static_cast<std::int64_t>(ctx.store.frameCount / kGraphBuckets);
+  ctx.bucketStep = ctx.store.FrameCount() / kGraphBuckets;
   ConversionResult& r = ctx.result;
   r.inputDb.reset();
   r.outputDb.reset();
@@ -105,7 +105,7 @@ ResultCode FirstGain(ConversionContext& ctx, double& low, double& high) {
   if (repairs) repair.WriteFigure();
   low = high = 1.0;
   if (!ctx.options.tone) return kDone;
-  for (int c = 1; c < ctx.store.channels; ++c) {
+  for (int c = 1; c < ctx.store.Channels(); ++c) {
     Sweep channel(ctx);
     spectrum.AddChannel(channel, c, nullptr);
     if (Timed(ctx, "tone analysis", [&] { return channel.Run(); }) != kDone) return kFailed;

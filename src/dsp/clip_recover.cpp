@@ -169,8 +169,8 @@ class ScanStage final : public SweepStage {
       : SweepStage(Kind::Serial, {.workingCopy = true}, sweep.repairing ? "repair" : "repair scan") {
     sweep.found = false;
     sweep.runSum = 0.0;
-    for (int c = 0; c < ctx.store.channels; ++c) channels_.emplace_back(ctx, c, sweep);
-    units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
+    for (int c = 0; c < ctx.store.Channels(); ++c) channels_.emplace_back(ctx, c, sweep);
+    units = static_cast<double>(FrameCount(ctx)) * ctx.store.Channels();
   }
 
   ResultCode Advance(std::int64_t ready, std::int64_t limit) override {
@@ -200,7 +200,7 @@ class ScaleStage final : public SweepStage {
   ScaleStage(ConversionContext& ctx, double k) : SweepStage(Kind::Parallel, {.workingCopy = true}, "repair scaling"), ctx_(ctx), k_(k) {}
 
   ResultCode RunBlock(std::int64_t first, std::int64_t end, int) override {
-    ctx_.kernels->scale(k_, ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.channels);
+    ctx_.kernels->scale(k_, ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.Channels());
     return kDone;
   }
 
@@ -288,7 +288,7 @@ SweepStage& ClipRepair::AddRepairing(Sweep& sweep, SweepStage* input) {
 }
 
 void ClipRepair::WriteFigure() {
-  const double samples = static_cast<double>(FrameCount(ctx_)) * ctx_.store.channels;
+  const double samples = static_cast<double>(FrameCount(ctx_)) * ctx_.store.Channels();
   if (samples > 0.0) ctx_.result.repair = 100.0 * state_->sweep.runSum / samples;
 }
 

@@ -77,7 +77,7 @@ class CountStage final : public SweepStage {
 
   ResultCode RunBlock(std::int64_t first, std::int64_t end, int worker) override {
     ChannelCounts* counts = counts_[static_cast<std::size_t>(worker)].get();
-    ctx_.kernels->countAmplitudes(ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.channels,
+    ctx_.kernels->countAmplitudes(ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.Channels(),
                                   counts[0].data(), counts[1].data());
     return kDone;
   }
@@ -121,7 +121,7 @@ ResultCode DistortionLimit(double limit, ConversionContext& ctx) {
   if (!(PlainGain(ctx) > 1.0)) return kDone;
   auto histogram = std::make_unique<AmplitudeHistogram>();
   const std::unique_ptr<SweepStage> count = MakeAmplitudeCountStage(ctx, *histogram);
-  count->units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
+  count->units = static_cast<double>(FrameCount(ctx)) * ctx.store.Channels();
   Sweep sweep(ctx);
   sweep.Add(*count);
   if (sweep.Run() != kDone) return kFailed;
@@ -132,7 +132,7 @@ ResultCode DistortionLimit(double limit, ConversionContext& ctx) {
 void DistortionLimitCounted(double limit, const AmplitudeHistogram& histogram, ConversionContext& ctx) {
   ctx.distortionFigure = 0.0;
   if (!(PlainGain(ctx) > 1.0)) return;
-  ctx.AddProgress(static_cast<double>(FrameCount(ctx)) * ctx.store.channels);
+  ctx.AddProgress(static_cast<double>(FrameCount(ctx)) * ctx.store.Channels());
   ApplyLimit(limit, histogram, ctx);
 }
 

@@ -53,16 +53,16 @@ class GainStage final : public SweepStage {
         ctx_(ctx),
         plan_(PlanGain(mode, ctx.figures)),
         table_(plan_.reduction ? std::vector<double>{} : GainTable(plan_)) {
-    units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
+    units = static_cast<double>(FrameCount(ctx)) * ctx.store.Channels();
   }
 
   ResultCode RunBlock(std::int64_t first, std::int64_t end, int) override {
     float* x = ctx_.store.WorkingCopyAt(first);
     if (plan_.reduction) {
-      ctx_.kernels->gainFlat(plan_.flatGain, x, end - first, ctx_.store.channels);
+      ctx_.kernels->gainFlat(plan_.flatGain, x, end - first, ctx_.store.Channels());
     } else {
       ctx_.kernels->gainByEnvelope(table_.data(), ctx_.store.FrameEnvelopeAt(first), x, end - first,
-                                   ctx_.store.channels);
+                                   ctx_.store.Channels());
     }
     return kDone;
   }

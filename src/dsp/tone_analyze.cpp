@@ -243,14 +243,14 @@ BandFactors ToneSpectrum::Factors(double fLow, double fHigh) {
   for (double& value : spectrum) {
     value = blocks > 0 ? value / static_cast<double>(blocks) : value * 0.0;
   }
-  return FactorsFromSpectrum(spectrum, static_cast<double>(ctx_.store.format.sampleRate), fLow, fHigh);
+  return FactorsFromSpectrum(spectrum, static_cast<double>(ctx_.store.Format().sampleRate), fLow, fHigh);
 }
 
 ResultCode ToneAnalyze(double fLow, double fHigh, ConversionContext& ctx, double& gL, double& gH) {
   gL = 1.0;
   gH = 1.0;
   ToneSpectrum spectrum(ctx);
-  for (int c = 0; c < ctx.store.channels; ++c) {
+  for (int c = 0; c < ctx.store.Channels(); ++c) {
     Sweep sweep(ctx);
     spectrum.AddChannel(sweep, c, nullptr);
     if (sweep.Run() != kDone) return kFailed;

@@ -17,14 +17,6 @@
 
 namespace tarvel {
 
-// Which areas of the store a window request maps.
-struct AreaSelection {
-  bool workingCopy = false;
-  bool frameEnvelope = false;
-  bool scratchEnvelope = false;
-  bool rawFrames = false;
-};
-
 inline constexpr int kGraphBuckets = 4096;
 using GraphBuffer = std::array<std::int16_t, kGraphBuckets>;
 

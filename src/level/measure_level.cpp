@@ -120,7 +120,7 @@ class ScanStage final : public SweepStage {
   ResultCode RunBlock(std::int64_t first, std::int64_t end, int) override {
     BlockScan& block = blocks_[BlockOf(first)];
     buckets_.Scan(*ctx_.kernels, ctx_.store.WorkingCopyAt(first), ctx_.store.FrameEnvelopeAt(first), first, end,
-                  ctx_.store.channels, block);
+                  ctx_.store.Channels(), block);
     return kDone;
   }
 
@@ -167,8 +167,8 @@ class SumStage final : public SweepStage {
         ctx_(ctx),
         blocks_(blocks),
         frames_(FrameCount(ctx)),
-        w_(MeasureWindowFrames(ctx.store.format.sampleRate, frames_)) {
-    units = static_cast<double>(frames_) * ctx.store.channels;
+        w_(MeasureWindowFrames(ctx.store.Format().sampleRate, frames_)) {
+    units = static_cast<double>(frames_) * ctx.store.Channels();
   }
 
   ResultCode Advance(std::int64_t ready, std::int64_t limit) override {
@@ -186,9 +186,9 @@ class SumStage final : public SweepStage {
   std::int64_t Reached() const override { return position_; }
 
   ResultCode Finish() override {
-    const double samples = static_cast<double>(frames_) * ctx_.store.channels;
+    const double samples = static_cast<double>(frames_) * ctx_.store.Channels();
     ctx_.figures.levelAmplitude =
-        samples > 0.0 ? std::sqrt(sum_.largest / (static_cast<double>(w_) * ctx_.store.channels)) : 0.0;
+        samples > 0.0 ? std::sqrt(sum_.largest / (static_cast<double>(w_) * ctx_.store.Channels())) : 0.0;
     return kDone;
   }
 
@@ -202,7 +202,7 @@ class SumStage final : public SweepStage {
     if (end - f > filling && LaggingSamples(ctx_, f + filling, end, w_, lagCopy_, lagging) != kDone) {
       return kFailed;
     }
-    const int channels = ctx_.store.channels;
+    const int channels = ctx_.store.Channels();
     const float* x = ctx_.store.WorkingCopyAt(f);
     const bool whole = blocks_[BlockOf(f)].whole;
     const bool lagWhole = end - f == filling || AllWhole(f + filling - w_, end - w_);

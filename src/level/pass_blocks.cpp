@@ -5,8 +5,7 @@
 namespace tarvel {
 
 ResultCode MapFrame(ConversionContext& ctx, AreaSelection areas, std::int64_t frame) {
-  return ctx.store.MapStoreWindows(areas.workingCopy, areas.frameEnvelope, areas.scratchEnvelope,
-                                   areas.rawFrames, frame, ctx.state);
+  return ctx.store.MapStoreWindows(areas, frame, ctx.state);
 }
 
 ResultCode MapBlock(ConversionContext& ctx, AreaSelection areas, std::int64_t frame, std::int64_t limit,
@@ -17,12 +16,9 @@ ResultCode MapBlock(ConversionContext& ctx, AreaSelection areas, std::int64_t fr
 }
 
 void EndPass(ConversionContext& ctx, AreaSelection areas) {
-  ctx.store.UnmapWindows(areas.workingCopy, areas.frameEnvelope, areas.scratchEnvelope,
-                         areas.rawFrames);
+  ctx.store.UnmapWindows(areas);
 }
 
-std::int64_t FrameCount(const ConversionContext& ctx) {
-  return static_cast<std::int64_t>(ctx.store.frameCount);
-}
+Frames FrameCount(const ConversionContext& ctx) { return ctx.store.FrameCount(); }
 
 }  // namespace tarvel

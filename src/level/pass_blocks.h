@@ -23,6 +23,6 @@ ResultCode MapFrame(ConversionContext& ctx, AreaSelection areas, std::int64_t fr
 // The pass contract's last step: unmaps the selected views (file-backed mode).
 void EndPass(ConversionContext& ctx, AreaSelection areas);
 
-std::int64_t FrameCount(const ConversionContext& ctx);
+Frames FrameCount(const ConversionContext& ctx);
 
 }  // namespace tarvel

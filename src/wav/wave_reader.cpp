@@ -20,24 +20,22 @@ ResultCode Fail(JobState& state, Outcome outcome) {
 
 // The format checks, in the order that decides which outcome a file gets.
 std::optional<Outcome> FormatProblem(const WaveFormat& f) {
-  if (f.channels > 2) return Outcome::TooManyChannels;
-  if (f.channels == 0) return Outcome::NoChannels;
+  if (const auto problem = ChannelProblem(f.channels)) return problem;
   if (f.bitsPerSample != 16) return Outcome::Not16Bit;
   if (f.sampleRate != 44100) return Outcome::Not44k;
   if (f.formatTag != 1) return Outcome::NotPcm;
   return std::nullopt;
 }
 
-ResultCode ReadFormat(FileSource& file, const ChunkHeader& riff, JobState& state, SampleStore& store) {
+ResultCode ReadFormat(FileSource& file, const ChunkHeader& riff, JobState& state, WaveFormat& format) {
   ChunkHeader fmt;
   if (!FindChunk(file, riff, FourCc("fmt "), fmt)) return Fail(state, Outcome::NoFmt);
   // A 16-byte chunk leaves the extra size 0; bytes past 18 are not read.
   std::array<std::uint8_t, WaveFormat::kBytes> bytes{};
   const std::uint64_t n = std::min<std::uint64_t>(fmt.size, WaveFormat::kBytes);
-  store.format = {};
   if (file.Read(bytes.data(), n) != n) return Fail(state, Outcome::FmtSize);
-  store.format = WaveFormat::FromBytes(bytes);
-  if (const auto problem = FormatProblem(store.format)) return Fail(state, *problem);
+  format = WaveFormat::FromBytes(bytes);
+  if (const auto problem = FormatProblem(format)) return Fail(state, *problem);
   Ascend(file, fmt);
   return kDone;
 }
@@ -63,13 +61,13 @@ bool ReadInPieces(const FileSource& file, std::uint64_t offset, std::uint8_t* in
 
 ResultCode FillRawFrames(FileSource& file, JobState& state, SampleStore& store, CoreBudget* cores) {
   if (store.Mode() == StoreMode::InMemory) {
-    if (!ReadInPieces(file, file.Position(), store.RawBytes(), store.dataSize, cores)) {
+    if (!ReadInPieces(file, file.Position(), store.RawBytes(), store.DataSize(), cores)) {
       return Fail(state, Outcome::DataSize);
     }
     return kDone;
   }
-  for (std::uint64_t offset = 0; offset < store.dataSize; offset += kRawPieceBytes) {
-    const std::uint64_t length = std::min<std::uint64_t>(kRawPieceBytes, store.dataSize - offset);
+  for (std::uint64_t offset = 0; offset < store.DataSize(); offset += kRawPieceBytes) {
+    const std::uint64_t length = std::min<std::uint64_t>(kRawPieceBytes, store.DataSize() - offset);
     std::uint8_t* piece = store.MapRawPiece(offset, length);
     if (piece == nullptr) return Fail(state, Outcome::Memory);
     if (file.Read(piece, length) != length) return Fail(state, Outcome::DataSize);
@@ -81,27 +79,23 @@ ResultCode FillRawFrames(FileSource& file, JobState& state, SampleStore& store, 
 ResultCode ReadWave(const std::filesystem::path& path, JobState& state, SampleStore& store, CoreBudget* cores) {
   if (path.empty()) return Fail(state, Outcome::BadPath);
   state.step.store(Step::Reading);
-  store.dataSize = 0;
-  store.format = {};
 
   FileSource file;
   if (!file.Open(path)) return Fail(state, Outcome::OpenFailed);
   ChunkHeader riff;
   if (!FindRiff(file, FourCc("WAVE"), riff)) return Fail(state, Outcome::NotWav);
-  if (ReadFormat(file, riff, state, store) != kDone) return kFailed;
+  WaveFormat format;
+  if (ReadFormat(file, riff, state, format) != kDone) return kFailed;
 
   // Searched onwards from the end of "fmt ": a "data" chunk before it is not found.
   ChunkHeader data;
   if (!FindChunk(file, riff, FourCc("data"), data)) return Fail(state, Outcome::NoData);
-  store.dataSize = data.size;
-  if (store.dataSize == 0) return Fail(state, Outcome::EmptyFile);
+  if (data.size == 0) return Fail(state, Outcome::EmptyFile);
   // A truncated file would fail while copying anyway; failing before the
   // store exists spares gigabytes of temporary files for a lying header.
-  if (file.Size() - data.dataOffset < store.dataSize) return Fail(state, Outcome::DataSize);
-  store.channels = store.format.channels;
-  store.frameCount = store.dataSize / (store.channels * store.format.bitsPerSample / 8u);
+  if (file.Size() - data.dataOffset < data.size) return Fail(state, Outcome::DataSize);
 
-  if (store.AllocateStore(state) != kDone) return kFailed;
+  if (store.AllocateStore(StoreLayout::Of(format, data.size), state) != kDone) return kFailed;
   if (FillRawFrames(file, state, store, cores) != kDone) {
     store.ReleaseStore();
     return kFailed;

@@ -32,7 +32,7 @@ bool WriteAll(PartFile& out, const std::array<std::uint8_t, N>& bytes) {
 // The header goes out in the pieces a chunk writer would write, so that a
 // short write names the step it stopped in. `extraBytes`: the kept chunks.
 ResultCode WriteFormat(PartFile& out, JobState& state, const SampleStore& store, std::uint64_t extraBytes) {
-  const std::uint64_t riffSize = 38ull + extraBytes + store.dataSize + (store.dataSize & 1u);
+  const std::uint64_t riffSize = 38ull + extraBytes + store.DataSize() + (store.DataSize() & 1u);
   std::array<std::uint8_t, 12> riff{};
   PutId(&riff[0], "RIFF");
   // Data within 38 bytes of 4 GiB would wrap the size to a tiny number that
@@ -45,14 +45,14 @@ ResultCode WriteFormat(PartFile& out, JobState& state, const SampleStore& store,
   PutId(&fmt[0], "fmt ");
   PutU32(&fmt[4], WaveFormat::kBytes);
   if (!WriteAll(out, fmt)) return Fail(state, Outcome::SaveFmt);
-  if (!WriteAll(out, store.format.ToBytes())) return Fail(state, Outcome::SaveFormat);
+  if (!WriteAll(out, store.Format().ToBytes())) return Fail(state, Outcome::SaveFormat);
   return kDone;
 }
 
 ResultCode WriteDataHeader(PartFile& out, JobState& state, const SampleStore& store) {
   std::array<std::uint8_t, 8> data{};
   PutId(&data[0], "data");
-  PutU32(&data[4], store.dataSize);
+  PutU32(&data[4], store.DataSize());
   if (!WriteAll(out, data)) return Fail(state, Outcome::SaveDataHeader);
   return kDone;
 }
@@ -68,13 +68,13 @@ ResultCode CopyChunks(FileSource& input, const std::vector<ExtraChunk>& chunks, 
 
 ResultCode WriteRawFrames(PartFile& out, JobState& state, SampleStore& store) {
   if (store.Mode() == StoreMode::InMemory) {
-    if (out.Write(store.RawBytes(), store.dataSize) != store.dataSize) {
+    if (out.Write(store.RawBytes(), store.DataSize()) != store.DataSize()) {
       return Fail(state, Outcome::SaveData);
     }
     return kDone;
   }
-  for (std::uint64_t offset = 0; offset < store.dataSize; offset += kRawPieceBytes) {
-    const std::uint64_t length = std::min<std::uint64_t>(kRawPieceBytes, store.dataSize - offset);
+  for (std::uint64_t offset = 0; offset < store.DataSize(); offset += kRawPieceBytes) {
+    const std::uint64_t length = std::min<std::uint64_t>(kRawPieceBytes, store.DataSize() - offset);
     const std::uint8_t* piece = store.MapRawPiece(offset, length);
     if (piece == nullptr) return Fail(state, Outcome::Memory2);
     if (out.Write(piece, length) != length) return Fail(state, Outcome::DataSize);
@@ -105,7 +105,7 @@ ResultCode WriteWave(const FileJob& job, JobState& state, SampleStore& store) {
   store.ReleaseStore();
   // A missing pad byte or a failed rename must not pass for a saved file.
   const std::array<std::uint8_t, 1> pad{};
-  if (store.dataSize % 2 != 0 && !WriteAll(out, pad)) return Fail(state, Outcome::SaveFailed);
+  if (store.DataSize() % 2 != 0 && !WriteAll(out, pad)) return Fail(state, Outcome::SaveFailed);
   if (CopyChunks(input, chunks, true, out, state) != kDone) return kFailed;
   const Placed placed = job.replace ? (out.Commit() ? Placed::Done : Placed::Failed) : out.CommitNew();
   if (placed == Placed::TargetExists) return Fail(state, Outcome::SkippedExists);

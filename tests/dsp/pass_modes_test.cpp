@@ -108,7 +108,7 @@ TEST(PassModes, FileBackedMatchesMemoryAcrossWindowBoundary) {
 // nothing).
 std::vector<float> UsedSlots(SampleStore& store) {
   const std::vector<float> slots = testing::ReadWorking(store);
-  if (store.channels == 2) return slots;
+  if (store.Channels() == 2) return slots;
   std::vector<float> used;
   for (std::size_t f = 0; f < slots.size(); f += 2) used.push_back(slots[f]);
   return used;

@@ -42,10 +42,10 @@ class WaveReader : public ::testing::Test {
     return code;
   }
   Bytes RawFrames() {
-    if (store.Mode() == StoreMode::InMemory) return Bytes(store.RawBytes(), store.RawBytes() + store.dataSize);
+    if (store.Mode() == StoreMode::InMemory) return Bytes(store.RawBytes(), store.RawBytes() + store.DataSize());
     Bytes out;
-    for (std::uint64_t offset = 0; offset < store.dataSize; offset += kRawPieceBytes) {
-      const auto length = std::min<std::uint64_t>(kRawPieceBytes, store.dataSize - offset);
+    for (std::uint64_t offset = 0; offset < store.DataSize(); offset += kRawPieceBytes) {
+      const auto length = std::min<std::uint64_t>(kRawPieceBytes, store.DataSize() - offset);
       const std::uint8_t* piece = store.MapRawPiece(offset, length);
       out.insert(out.end(), piece, piece + length);
       store.UnmapRawPiece();
@@ -149,12 +149,12 @@ TEST_F(WaveReader, AcceptedFilesKeepTheFormatRecordAndEveryDataByte) {
       ASSERT_EQ(Read(path, budget), kDone) << c.what << " " << state.outcome.load();
       EXPECT_EQ(state.outcome.load(), Outcome::Aborted) << c.what;  // written only on failure
       EXPECT_EQ(store.Mode(), budget == 0 ? StoreMode::FileBacked : StoreMode::InMemory);
-      EXPECT_EQ(store.format.channels, c.channels) << c.what;
-      EXPECT_EQ(store.format.extraSize, c.extraSize) << c.what;
-      EXPECT_EQ(store.format.sampleRate, 44100u);
-      EXPECT_EQ(store.channels, c.channels);
-      EXPECT_EQ(store.dataSize, c.dataBytes) << c.what;
-      EXPECT_EQ(store.frameCount, c.frames) << c.what;
+      EXPECT_EQ(store.Format().channels, c.channels) << c.what;
+      EXPECT_EQ(store.Format().extraSize, c.extraSize) << c.what;
+      EXPECT_EQ(store.Format().sampleRate, 44100u);
+      EXPECT_EQ(store.Channels(), c.channels);
+      EXPECT_EQ(store.DataSize(), c.dataBytes) << c.what;
+      EXPECT_EQ(store.FrameCount(), c.frames) << c.what;
       EXPECT_EQ(RawFrames(), samples) << c.what;
       store.ReleaseStore();
     }
@@ -171,7 +171,7 @@ TEST_F(WaveReader, OtherChunksAndOtherRiffFormsArePassedOver) {
                    Chunk("fact", Bytes(4, 0)), Chunk("data", samples), Chunk("LIST", Bytes(7, 0))})),
   });
   ASSERT_EQ(Read(Put(file)), kDone) << state.outcome.load();
-  EXPECT_EQ(store.dataSize, 64u);
+  EXPECT_EQ(store.DataSize(), 64u);
   EXPECT_EQ(RawFrames(), samples);
 }
 

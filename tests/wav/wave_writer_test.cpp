@@ -67,7 +67,7 @@ class WaveWriter : public ::testing::Test {
 TEST_F(WaveWriter, WritesThe46ByteHeaderThePadByteAndThePartialFrame) {
   const Bytes samples = SampleBytes(4003);  // 1000 stereo frames and 3 odd bytes
   Load(FmtPayload(1, 2, 44100, 16, 16), samples, kLarge, Chunk("LIST", Bytes(13, 'x')));
-  const WaveFormat format = store.format;
+  const WaveFormat format = store.Format();
   state.outcome.store(Outcome::Aborted);
   ASSERT_EQ(Save(out / "a.wav"), kDone);
   EXPECT_EQ(state.step.load(), Step::Saving);
@@ -97,7 +97,7 @@ TEST_F(WaveWriter, EvenDataHasNoPadAndTheOutputReadsBackTheSame) {
   EXPECT_EQ(std::filesystem::file_size(out / "mono.wav"), 646u);
   FileJob again{out / "mono.wav"};
   ASSERT_EQ(OpenWaveFile(again, state, store), kDone);
-  EXPECT_EQ(Bytes(store.RawBytes(), store.RawBytes() + store.dataSize), samples);
+  EXPECT_EQ(Bytes(store.RawBytes(), store.RawBytes() + store.DataSize()), samples);
 }
 
 TEST_F(WaveWriter, FileBackedRoundTripWritesTheSameBytesAsInMemory) {
@@ -213,8 +213,8 @@ TEST_F(WaveWriter, FullDiskAtEachStepHasItsMessage) {
       std::string result = CodeAndText(code, state);
       if (store.IsAllocated()) result += " still allocated";
       LimitFileSize(RLIM_INFINITY);
-      ShapeStore(store, 1000, 2);
-      if (store.AllocateStore(state) != kDone) result += " cannot allocate again";
+      StoreLayout layout = Shape(1000, 2);
+      if (store.AllocateStore(layout, state) != kDone) result += " cannot allocate again";
       return result;
     });
     EXPECT_EQ(outcome, "31|" + c.message) << "limit " << c.limit << " budget " << c.budget;
