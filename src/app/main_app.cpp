@@ -73,7 +73,7 @@ int MainApp::InitInstance() {
   InstallJapaneseTranslation();
 
   // The settings root "TARVEL" and the program file's name.
-  const SettingsStore settings(QCoreApplication::applicationName());
+  SettingsStore settings(QCoreApplication::applicationName());
   const std::optional<TempFolder> storeFolder = WindowStoreFolder();
   const std::uint64_t memoryBudget = WindowMemoryBudget(prompts_);
   {

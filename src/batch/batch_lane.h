@@ -26,7 +26,7 @@ struct RowOutcome {
   bool readOk = false;
   bool converted = false;  // the conversion ran to its end (the write may still fail)
   Outcome outcome = Outcome::Aborted;
-  std::string outputTime;  // cell 4 (after a successful read)
+  std::string outputTime;  // the output-time cell (after a successful read)
   ConversionLane* lane = nullptr;
   // Set when the output was not written because its folder had come to
   // lie in the input tree: where it lies.

@@ -81,7 +81,7 @@ BatchOutcome BatchRun::Run(const CheckedSettings& settings, const BatchOptions& 
   lanes_.front()->state.batchActive.store(true);
   rowCount_ = list_.RowCount();
   convertRow_ = 0;
-  autoPlayState_ = 0;
+  autoPlayState_ = AutoPlayState::kNothingRead;
   firstReadRecorded_ = false;
   stop_ = false;
   settledRows_ = 0;
@@ -168,7 +168,7 @@ void BatchRun::FinishRow(const RowOutcome& outcome) {
     row.figures = {result.inputDb, result.outputDb, result.distortion,
                    result.repair,  result.lowGain,  result.highGain};
     host_.ShowConversion(outcome.row, result, outcome.converted);
-    if (autoPlayState_ == 0) autoPlayState_ = 1;
+    if (autoPlayState_ == AutoPlayState::kNothingRead) autoPlayState_ = AutoPlayState::kFirstRead;
     row.cells[kColOutputTime] = outcome.outputTime;
   }
   row.outcome = outcome.outcome;
@@ -180,7 +180,7 @@ void BatchRun::FinishRow(const RowOutcome& outcome) {
     stop_ = true;
     return;
   }
-  const bool firstRead = autoPlayState_ == 1 && !firstReadRecorded_;
+  const bool firstRead = autoPlayState_ == AutoPlayState::kFirstRead && !firstReadRecorded_;
   if (firstRead) firstReadRecorded_ = true;
   host_.RowConverted(outcome.row, firstRead, autoPlayState_);
 }

@@ -61,7 +61,7 @@ struct FileRow {
   std::array<std::string, kColumnCount> cells;
   RowFigures figures;
   std::optional<Outcome> outcome;  // none until the row has a result
-  // Images of cells 0, 2 and 4.
+  // Images of the name, input-time and output-time cells.
   int nameImage = kImageRest;
   int inputImage = kImageRest;
   int outputImage = kImageRest;
