@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SampleStore store({Scratch(), fileBacked ? 0 : std::uint64_t{1} << 30});
   FileJob read{input};
   if (OpenWaveFile(read, state, store) != kDone) {
-    if (store.IsAllocated() || state.status.Get().empty()) std::abort();
+    if (store.IsAllocated() || state.outcome.load() == Outcome::Ok) std::abort();
     return 0;
   }
-  if (!found || layout.dataSize != store.dataSize || !(layout.format == store.format)) std::abort();
-  const std::uint32_t dataSize = store.dataSize;
+  if (!found || layout.dataSize != store.DataSize() || !(layout.format == store.Format())) std::abort();
+  const std::uint32_t dataSize = store.DataSize();
   FileJob write{Scratch() / "output.wav"};
   if (SaveWaveFile(write, state, store) == kDone &&
       std::filesystem::file_size(write.path) != 46u + dataSize + (dataSize & 1u)) {

@@ -27,11 +27,8 @@ struct Bench {
   std::vector<float> original;
 
   Bench() {
-    store.format = WaveFormat{1, 2, 44100, 176400, 4, 16, 0};
-    store.channels = 2;
-    store.frameCount = kFrames;
-    store.dataSize = kFrames * 4;
-    if (store.AllocateStore(state) != kDone) std::abort();
+    const StoreLayout layout = StoreLayout::Of(WaveFormat{1, 2, 44100, 176400, 4, 16, 0}, kFrames * 4);
+    if (store.AllocateStore(layout, state) != kDone) std::abort();
     std::mt19937 rng(5);
     std::normal_distribution<double> noise(0.0, 300.0);
     original.resize(2 * kFrames);

@@ -12,16 +12,23 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "convert/conversion_lane.h"
 #include "convert/level_convert.h"
+#include "level/number_text.h"
+#include "texts/face_texts.h"
 #include "wav/wave_io.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+
+std::string Shown(const std::optional<double>& figure, int decimals) {
+  return figure ? tarvel::FixedText(*figure, decimals) : std::string();
+}
 
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -52,21 +59,21 @@ bool ConvertOne(const fs::path& input, const fs::path& output, tarvel::Conversio
   auto t = Clock::now();
   auto c = std::clock();
   if (tarvel::OpenWaveFile(read, state, store) != tarvel::kDone) {
-    std::fprintf(stderr, "%s: %s\n", input.c_str(), state.status.Get().c_str());
+    std::fprintf(stderr, "%s: %s\n", input.c_str(), tarvel::TextsOf(state.outcome.load()).word);
     return false;
   }
   totals.steps.Add("read", Since(t), CpuSince(c));
-  const double audio = static_cast<double>(store.frameCount) / store.format.sampleRate;
+  const double audio = static_cast<double>(store.FrameCount()) / store.Format().sampleRate;
   tarvel::ConversionJob job{89.0};
   if (tarvel::LevelConvert(job, ctx) != tarvel::kDone) {
-    std::fprintf(stderr, "%s: %s\n", input.c_str(), state.status.Get().c_str());
+    std::fprintf(stderr, "%s: %s\n", input.c_str(), tarvel::TextsOf(state.outcome.load()).word);
     return false;
   }
   tarvel::FileJob write{output};
   t = Clock::now();
   c = std::clock();
   if (tarvel::SaveWaveFile(write, state, store) != tarvel::kDone) {
-    std::fprintf(stderr, "%s: %s\n", output.c_str(), state.status.Get().c_str());
+    std::fprintf(stderr, "%s: %s\n", output.c_str(), tarvel::TextsOf(state.outcome.load()).word);
     return false;
   }
   totals.steps.Add("write", Since(t), CpuSince(c));
@@ -75,9 +82,9 @@ bool ConvertOne(const fs::path& input, const fs::path& output, tarvel::Conversio
   totals.wallSeconds += wall;
   totals.cpuSeconds += CpuSince(cpuStart);
   std::printf("%-40s %8.1f s audio %8.3f s wall %7.0fx  in %s dB out %s dB dist %s repair %s tone %s/%s\n",
-              input.filename().c_str(), audio, wall, audio / wall, result.inputLevel.c_str(),
-              result.outputLevel.c_str(), result.distortion.c_str(), result.repair.c_str(),
-              result.lowGain.c_str(), result.highGain.c_str());
+              input.filename().c_str(), audio, wall, audio / wall, Shown(result.inputDb, 1).c_str(),
+              Shown(result.outputDb, 1).c_str(), Shown(result.distortion, 3).c_str(), Shown(result.repair, 4).c_str(),
+              Shown(result.lowGain, 1).c_str(), Shown(result.highGain, 1).c_str());
   return true;
 }
 

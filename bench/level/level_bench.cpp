@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include "level/measure_level.h"
@@ -21,11 +22,8 @@ struct Setup {
   ConversionContext ctx{state, store, result};
 
   explicit Setup(bool fractional) {
-    store.format = WaveFormat{1, 2, 44100, 176400, 4, 16, 0};
-    store.channels = 2;
-    store.frameCount = kFrames;
-    store.dataSize = kFrames * 4;
-    store.AllocateStore(state);
+    const StoreLayout layout = StoreLayout::Of(WaveFormat{1, 2, 44100, 176400, 4, 16, 0}, kFrames * 4);
+    if (store.AllocateStore(layout, state) != kDone) std::abort();
     float* x = store.WorkingCopyAt(0);
     std::mt19937 rng(1);
     std::normal_distribution<float> noise(0.0f, 200.0f);
@@ -45,7 +43,7 @@ struct Setup {
 void BM_MeasureLevel(benchmark::State& st) {
   Setup s(st.range(0) != 0);
   for (auto _ : st) {
-    MeasureLevel(0, s.ctx);
+    if (MeasureLevel(0, s.ctx) != kDone) std::abort();
     benchmark::DoNotOptimize(s.ctx.figures.levelAmplitude);
   }
   st.counters["Msamples/s"] =
@@ -56,13 +54,13 @@ BENCHMARK(BM_MeasureLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SpreadEnvelope(benchmark::State& st) {
   Setup s(false);
-  MeasureLevel(0, s.ctx);
+  if (MeasureLevel(0, s.ctx) != kDone) std::abort();
   const double slope = st.range(0) == 0 ? 0.003 : 30.0;
   for (auto _ : st) {
     st.PauseTiming();
-    MeasureLevel(0, s.ctx);  // a fresh frame envelope
+    if (MeasureLevel(0, s.ctx) != kDone) std::abort();  // a fresh frame envelope
     st.ResumeTiming();
-    SpreadEnvelope(slope, s.ctx);
+    if (SpreadEnvelope(slope, s.ctx) != kDone) std::abort();
   }
   st.counters["Mframes/s"] =
       benchmark::Counter(static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate);

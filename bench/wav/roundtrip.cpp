@@ -4,7 +4,10 @@
 // Usage: wav_roundtrip INPUT OUTPUT [TEMP_FOLDER]
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "texts/face_texts.h"
+#include "wav/memory_limit.h"
 #include "wav/wave_io.h"
 
 int main(int argc, char** argv) {
@@ -15,16 +18,16 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path tempFolder = argc > 3 ? argv[3] : ".";
   JobState state;
-  SampleStore store({tempFolder, DefaultMemoryBudget()});
+  SampleStore store({tempFolder, ChooseMemoryBudget(std::nullopt, std::getenv(kMemoryLimitVariable), MachineMemoryBudget()).bytes});
   FileJob read{argv[1]};
   if (OpenWaveFile(read, state, store) != kDone) {
-    std::fprintf(stderr, "read: %s\n", state.status.Get().c_str());
+    std::fprintf(stderr, "read: %s\n", TextsOf(state.outcome.load()).word);
     return 1;
   }
   const bool fileBacked = store.Mode() == StoreMode::FileBacked;
   FileJob write{argv[2]};
   if (SaveWaveFile(write, state, store) != kDone) {
-    std::fprintf(stderr, "write: %s\n", state.status.Get().c_str());
+    std::fprintf(stderr, "write: %s\n", TextsOf(state.outcome.load()).word);
     return 1;
   }
   DeleteTempFiles(tempFolder);

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   LatenessProbe probe;
   QElapsedTimer wall;
   {
-    ConversionLane lane(StoreSettings{tempFolder ? tempFolder->Path() : ".", DefaultMemoryBudget()});
+    ConversionLane lane(StoreSettings{tempFolder ? tempFolder->Path() : ".", WindowMemoryBudget(prompts)});
     MainDlg dlg(MainServices{store, prompts, lane, {}});
     dlg.OnInitDialog();
     dlg.show();

@@ -1,6 +1,8 @@
 #include "app/file_table_model.h"
 
 #include "app/icons.h"
+#include "filelist/row_cells.h"
+#include "texts/face_texts.h"
 #include "window/control_table.h"
 
 namespace tarvel {
@@ -30,7 +32,7 @@ int FileTableModel::columnCount(const QModelIndex& parent) const {
 QVariant FileTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= list_.RowCount()) return {};
   const FileRow& row = list_.rows[index.row()];
-  if (role == Qt::DisplayRole) return QString::fromStdString(row.cells[index.column()]);
+  if (role == Qt::DisplayRole) return QString::fromStdString(CellText(row, index.column(), &WindowText));
   if (role == Qt::DecorationRole) {
     int image = -1;
     if (index.column() == kColName) image = row.nameImage;

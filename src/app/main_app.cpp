@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <cstdlib>
 
 #include "app/dialog_units.h"
 #include "app/main_dlg.h"
@@ -13,6 +14,8 @@
 #include "app/path_text.h"
 #include "app/settings_store.h"
 #include "convert/conversion_lane.h"
+#include "texts/face_texts.h"
+#include "wav/memory_limit.h"
 
 namespace tarvel {
 
@@ -48,6 +51,14 @@ std::optional<TempFolder> WindowStoreFolder() {
   return TempFolder::MakeUnique(base, kStoreFolderPrefix);
 }
 
+std::uint64_t WindowMemoryBudget(Prompts& prompts) {
+  const BudgetChoice choice = ChooseMemoryBudget(std::nullopt, std::getenv(kMemoryLimitVariable), MachineMemoryBudget());
+  if (choice.badVariable) {
+    prompts.Message(nullptr, QString::fromUtf8(WindowText(Notice::BadMemoryLimit)), MessageIcon::kWarning);
+  }
+  return choice.bytes;
+}
+
 MainApp::MainApp(Prompts& prompts) : prompts_(prompts) {}
 
 MainApp::~MainApp() = default;
@@ -64,10 +75,11 @@ int MainApp::InitInstance() {
   // The settings root "TARVEL" and the program file's name.
   SettingsStore settings(QCoreApplication::applicationName());
   const std::optional<TempFolder> storeFolder = WindowStoreFolder();
+  const std::uint64_t memoryBudget = WindowMemoryBudget(prompts_);
   {
     // Where no folder can be made, the current folder serves, as it always did.
     const std::filesystem::path folder = storeFolder ? storeFolder->Path() : std::filesystem::path(".");
-    auto lane = std::make_unique<ConversionLane>(StoreSettings{folder, DefaultMemoryBudget()});
+    auto lane = std::make_unique<ConversionLane>(StoreSettings{folder, memoryBudget});
     MainDlg dlg(MainServices{settings, prompts_, *lane, {}});
     dlg.Run();
   }

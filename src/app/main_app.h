@@ -5,6 +5,7 @@
 
 #include <QLockFile>
 #include <QString>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -48,6 +49,11 @@ class MainApp {
 // made after the folders of crashed windows were removed; nothing when
 // none can be made.
 std::optional<TempFolder> WindowStoreFolder();
+
+// The store's memory budget: TARVEL_MEMORY_LIMIT where it is a size, else
+// the machine's; a value that is not a size is named in a warning, and the
+// machine's budget is used.
+std::uint64_t WindowMemoryBudget(Prompts& prompts);
 
 // Japanese texts of Qt's own buttons and dialogs, where installed.
 void InstallJapaneseTranslation();

@@ -3,8 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "batch/batch_texts.h"
-#include "level/fixed_text.h"
+#include "level/number_text.h"
 
 namespace tarvel {
 namespace {
@@ -49,11 +48,13 @@ double ParseNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-CheckResult CheckNumericSettings(NumericSettings& texts) {
-  CheckResult result;
+CheckedSettings CheckNumericSettings(const NumericSettings& typed) {
+  CheckedSettings result;
+  result.texts = typed;
+  NumericSettings& texts = result.texts;
   const double target = ParseNumber(texts.targetText);
   if (!(target >= 60.0 && target <= 99.0)) {
-    result.message = kTargetRangeMessage;
+    result.failure = Notice::TargetRange;
     return result;
   }
   result.targetDb = std::trunc(target * 10.0) / 10.0;
@@ -61,7 +62,7 @@ CheckResult CheckNumericSettings(NumericSettings& texts) {
 
   const double limit = ParseNumber(texts.limitText);
   if (!(limit >= 0.0 && limit <= 20.0)) {
-    result.message = kLimitRangeMessage;
+    result.failure = Notice::LimitRange;
     return result;
   }
   result.distortionLimit = std::trunc(limit * 1000.0) / 1000.0;

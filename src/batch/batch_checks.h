@@ -2,8 +2,11 @@
 // The checks of the two numbers a run needs: the target level (60..99 dB)
 // and the distortion limit (0..20 %), read from the texts the user typed.
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "jobs/outcome.h"
 
 namespace tarvel {
 
@@ -20,18 +23,21 @@ struct NumericSettings {
   std::string limitText = "0.1";
 };
 
-struct CheckResult {
-  const char* message = nullptr;  // the message box text when a check failed
+// The two numbers checked, and their texts as the window shows them after
+// the check.
+struct CheckedSettings {
+  std::optional<Notice> failure;  // what the message box says when a check failed
   double targetDb = 0.0;          // one decimal, truncated toward zero
   double distortionLimit = 0.0;   // three decimals, truncated toward zero
+  NumericSettings texts;          // canonical where a number passed, as typed otherwise
 
-  bool Ok() const { return message == nullptr; }
+  bool Ok() const { return !failure; }
 };
 
-// Checks the target, rewrites its text as "%.1f", then checks the limit and
-// rewrites it as "%.3f". A failed target check leaves both texts as typed;
-// a failed limit check leaves the target text rewritten. Not-a-number is
-// rejected like an out-of-range value.
-CheckResult CheckNumericSettings(NumericSettings& texts);
+// Checks the target, whose canonical text is "%.1f" of its number, then the
+// limit, "%.3f" of its own. A failed target check leaves both texts as
+// typed; a failed limit check has the target's canonical text. Not-a-number
+// is rejected like an out-of-range value.
+CheckedSettings CheckNumericSettings(const NumericSettings& typed);
 
 }  // namespace tarvel

@@ -4,10 +4,10 @@
 // Every call comes on the thread that called BatchRun::Run.
 
 #include <filesystem>
-#include <string>
 
 #include "batch/batch_checks.h"
 #include "jobs/auto_play.h"
+#include "jobs/outcome.h"
 #include "jobs/pump.h"
 #include "level/conversion_context.h"
 
@@ -23,11 +23,11 @@ class BatchHost {
   virtual void PumpOne() {}
 
   // A message box with an OK button and no icon.
-  virtual void ShowMessage(const std::string& text) = 0;
+  virtual void ShowMessage(Notice notice) = 0;
   // A question with OK and Cancel; true for OK.
-  virtual bool AskOkCancel(const std::string& text) = 0;
+  virtual bool AskOkCancel(Notice question) = 0;
 
-  // The checks passed and `texts` hold the rewritten numbers: stop the
+  // The checks passed and `texts` are the numbers' canonical texts: stop the
   // player, save the settings, show the texts, disable the controls.
   virtual void RunStarting(const NumericSettings& texts) { (void)texts; }
   // The batch-active flag is set and the row count taken: the player's
@@ -62,9 +62,9 @@ class BatchHost {
   virtual void RowConverted(int row, bool firstRead, AutoPlayState& autoPlayState) {
     (void)row, (void)firstRead, (void)autoPlayState;
   }
-  // The run has ended (also after an abort), before "終了しました".
+  // The run has ended (also after an abort), before Notice::Finished.
   virtual void RunEnded() {}
-  // After "終了しました": enable the controls again.
+  // After Notice::Finished: enable the controls again.
   virtual void RunFinished() {}
 };
 

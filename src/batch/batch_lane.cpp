@@ -1,6 +1,5 @@
 #include "batch/batch_lane.h"
 
-#include "batch/batch_texts.h"
 #include "batch/output_folders.h"
 #include "convert/runners.h"
 #include "filelist/folder_scan.h"
@@ -13,14 +12,15 @@ void SaveOutput(ConversionLane& lane, Pump& pump, const std::filesystem::path& i
   RowFolder folder = OpenRowFolder(job.outputRoot, output, *job.inputs, false);
   if (folder.status != RowFolder::Status::Ready) {
     lane.store.ReleaseStore();
-    lane.state.status.Set(kSaveFailedText);
+    lane.state.outcome.store(Outcome::SaveFailed);
     if (folder.status == RowFolder::Status::Refused) outcome.refusedFolder = folder.realFolder;
     return;
   }
   FileJob save{output, kFailed, lane.partFiles, job.keepChunks ? input : std::filesystem::path()};
   save.folder = &folder.folder;
   save.replace = job.overwrite;
-  RunSaveWaveFile(std::move(save), lane.state, lane.store, pump);
+  // The lane settles the row from the outcome the writer leaves.
+  static_cast<void>(RunSaveWaveFile(std::move(save), lane.state, lane.store, pump));
 }
 
 }  // namespace
@@ -34,11 +34,7 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
   // The lane's own core, for as long as it works on this row; what no lane
   // holds, a conversion may borrow.
   CoreBudget& cores = *lane.context.cores;
-  cores.Hold();
-  struct Release {
-    CoreBudget& cores;
-    ~Release() { cores.Release(); }
-  } release{cores};
+  const HeldCore held(cores);
   lane.state.progressPercent.store(0);
   lane.store.ClearFailure();
   const auto settle = [&] {
@@ -46,7 +42,7 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
     if (lane.store.Mode() == StoreMode::FileBacked) DeleteTempFiles(lane.store.Settings().tempFolder);
     const StoreFailure failure = lane.store.LastFailure();
     outcome.shortOfRoom = failure == StoreFailure::NoSpace || failure == StoreFailure::NoMemory;
-    outcome.status = lane.state.status.Get();
+    outcome.outcome = lane.state.outcome.load();
   };
   if (RunOpenWaveFile(input, lane.state, lane.store, pump, &cores) != kDone) {
     settle();
@@ -66,7 +62,7 @@ RowOutcome ConvertOnLane(ConversionLane& lane, Pump& pump, int row, const std::f
   settle();
   // Another run's output took the name first: a skip, as if it had been
   // there when the row began, with no cells of a conversion not saved.
-  if (outcome.status == kSkipSameNameText) outcome.readOk = false;
+  if (outcome.outcome == Outcome::SkippedExists) outcome.readOk = false;
   if (!job.dryRun) {
     if (const auto time = ReadableFileTime(output)) outcome.outputTime = LocalTimeText(*time);
   }

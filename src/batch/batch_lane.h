@@ -25,7 +25,7 @@ struct RowOutcome {
   int row = -1;
   bool readOk = false;
   bool converted = false;  // the conversion ran to its end (the write may still fail)
-  std::string status;      // the result cell
+  Outcome outcome = Outcome::Aborted;
   std::string outputTime;  // the output-time cell (after a successful read)
   ConversionLane* lane = nullptr;
   // Set when the output was not written because its folder had come to

@@ -9,7 +9,6 @@
 #include <thread>
 #include <utility>
 
-#include "batch/batch_texts.h"
 #include "batch/output_folders.h"
 #include "filelist/folder_scan.h"
 #include "wav/part_file.h"
@@ -31,7 +30,7 @@ void RemoveLeftoverPartFiles(const FileList& list) {
 RowOutcome AbortedOutcome(int row) {
   RowOutcome outcome;
   outcome.row = row;
-  outcome.status = kAbortedText;
+  outcome.outcome = Outcome::Aborted;
   return outcome;
 }
 
@@ -55,14 +54,13 @@ void BatchRun::RequestAbort() {
   for (ConversionLane* lane : lanes_) lane->state.abort.store(true);
 }
 
-BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) {
+BatchOutcome BatchRun::Run(const CheckedSettings& settings, const BatchOptions& options) {
   for (ConversionLane* lane : lanes_) lane->state.abort.store(false);
-  const CheckResult check = CheckNumericSettings(texts);
-  if (!check.Ok()) {
-    host_.ShowMessage(check.message);
+  if (!settings.Ok()) {
+    host_.ShowMessage(*settings.failure);
     return BatchOutcome::ChecksFailed;
   }
-  if (options.overwrite && list_.staleOutputFound && !host_.AskOkCancel(kStaleOutputQuestion)) {
+  if (options.overwrite && list_.staleOutputFound && !host_.AskOkCancel(Notice::StaleOutputs)) {
     return BatchOutcome::Cancelled;
   }
 
@@ -72,11 +70,11 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
     inputTree_.emplace(list_);
     RemoveLeftoverPartFiles(list_);
   }
-  options_.conversion.distortionLimit = check.distortionLimit;
-  laneJob_ = {check.targetDb, options_.dryRun, options_.keepChunks, options_.hooks, options_.overwrite,
+  options_.conversion.distortionLimit = settings.distortionLimit;
+  laneJob_ = {settings.targetDb, options_.dryRun, options_.keepChunks, options_.hooks, options_.overwrite,
               inputTree_ ? &*inputTree_ : nullptr, list_.outputFolder};
   for (ConversionLane* lane : lanes_) lane->context.options = options_.conversion;
-  host_.RunStarting(texts);
+  host_.RunStarting(settings.texts);
   overallPercent_ = 0;
   host_.OverallProgress(0);
 
@@ -106,9 +104,9 @@ void BatchRun::SetOverallProgress(int row) {
   host_.OverallProgress(overallPercent_);
 }
 
-void BatchRun::SettleSkipped(int row, const char* text, bool advance) {
-  if (lanes_.size() == 1) lanes_.front()->state.status.Set(text);
-  list_.rows[row].cells[kColResult] = text;
+void BatchRun::SettleSkipped(int row, Outcome outcome, bool advance) {
+  if (lanes_.size() == 1) lanes_.front()->state.outcome.store(outcome);
+  list_.rows[row].outcome = outcome;
   if (advance) SetOverallProgress(row);
   host_.RowChanged(row);
 }
@@ -137,27 +135,26 @@ bool BatchRun::PrepareRow(int row) {
   }
   if (!options_.overwrite) {
     if (ReadableFileTime(output)) {
-      SettleSkipped(row, kSkipSameNameText, true);
+      SettleSkipped(row, Outcome::SkippedExists, true);
       return false;
     }
     if (host_.IsPlaying(output)) {
-      SettleSkipped(row, kSkipPlayingText, true);
+      SettleSkipped(row, Outcome::SkippedPlaying, true);
       return false;
     }
   }
-  const std::string& shown = cells.cells[kColResult];
-  return shown.empty() || shown == kAbortedText;
+  return !cells.outcome || *cells.outcome == Outcome::Aborted;
 }
 
 bool BatchRun::OutputFolderReady(int row, const std::filesystem::path& output) {
   const RowFolder folder = OpenRowFolder(list_.outputFolder, output, *inputTree_, true, [this] { host_.PumpOne(); });
   if (folder.status == RowFolder::Status::Refused) {
     host_.OutputRefused(output, folder.realFolder);
-    SettleSkipped(row, kSaveFailedText, true);
+    SettleSkipped(row, Outcome::SaveFailed, true);
     return false;
   }
   if (folder.status == RowFolder::Status::CannotMake) {
-    SettleSkipped(row, kSubfolderFailedText, false);
+    SettleSkipped(row, Outcome::SubfolderFailed, false);
     return false;
   }
   return true;
@@ -168,17 +165,13 @@ void BatchRun::FinishRow(const RowOutcome& outcome) {
   if (outcome.refusedFolder) host_.OutputRefused(RowOutputPath(list_, row), *outcome.refusedFolder);
   if (outcome.readOk) {
     const ConversionResult& result = outcome.lane->result;
-    row.cells[kColInputDb] = result.inputLevel;
-    row.cells[kColOutputDb] = result.outputLevel;
-    row.cells[kColDistortion] = result.distortion;
-    row.cells[kColRepair] = result.repair;
-    row.cells[kColLowGain] = result.lowGain;
-    row.cells[kColHighGain] = result.highGain;
+    row.figures = {result.inputDb, result.outputDb, result.distortion,
+                   result.repair,  result.lowGain,  result.highGain};
     host_.ShowConversion(outcome.row, result, outcome.converted);
     if (autoPlayState_ == AutoPlayState::kNothingRead) autoPlayState_ = AutoPlayState::kFirstRead;
     row.cells[kColOutputTime] = outcome.outputTime;
   }
-  row.cells[kColResult] = outcome.status;
+  row.outcome = outcome.outcome;
   SetOverallProgress(outcome.row);
   host_.RowChanged(outcome.row);
   if (AbortSeen()) {
@@ -339,7 +332,7 @@ void BatchRun::RunParallel() {
 }
 
 void BatchRun::EndRun() {
-  for (ConversionLane* lane : lanes_) lane->state.activity.Set("");
+  for (ConversionLane* lane : lanes_) lane->state.step.store(Step::Idle);
   lanes_.front()->state.batchActive.store(false);
   if (convertRow_ < rowCount_) {
     list_.rows[convertRow_].nameImage = kImageRest;
@@ -351,7 +344,7 @@ void BatchRun::EndRun() {
     DeleteTempFiles(lane->store.Settings().tempFolder);
   }
   host_.RunEnded();
-  host_.ShowMessage(kFinishedMessage);
+  host_.ShowMessage(Notice::Finished);
   host_.RunFinished();
 }
 

@@ -4,8 +4,8 @@
 //
 // Checks first (target, limit, the stale-output question); then per row:
 // output folders, skip rules, read / convert / write, result cells; at the
-// end the temporary files are deleted and "終了しました" is shown, also
-// after an abort. Rows already showing a result other than "強制中断" are
+// end the temporary files are deleted and the run tells it has finished,
+// also after an abort. Rows already showing a result other than aborted are
 // left alone until the list is rebuilt.
 //
 // With one lane the steps run through the host's pump on the calling
@@ -54,7 +54,8 @@ class BatchRun {
   // the one Abort acts on in the window.
   BatchRun(FileList& list, BatchHost& host, std::vector<ConversionLane*> lanes);
 
-  BatchOutcome Run(NumericSettings& texts, const BatchOptions& options);
+  // With numbers that failed their check, shows why and starts nothing.
+  BatchOutcome Run(const CheckedSettings& settings, const BatchOptions& options);
 
   // From the host's thread (a pumped event, a tick): every lane stops as
   // Abort does; reads and writes in progress complete first.
@@ -70,7 +71,7 @@ class BatchRun {
   // Makes the output folders, refusing an output in the input tree; false
   // when the row is settled.
   bool OutputFolderReady(int row, const std::filesystem::path& output);
-  void SettleSkipped(int row, const char* text, bool advance);
+  void SettleSkipped(int row, Outcome outcome, bool advance);
   // Result cells, overall progress, the abort check and automatic play.
   void FinishRow(const RowOutcome& outcome);
   void RunSequential();

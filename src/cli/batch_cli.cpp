@@ -84,14 +84,15 @@ BatchOptions MakeBatchOptions(const CliOptions& options, std::vector<LoudnessCel
   return batch;
 }
 
-// TARVEL_MEMORY_LIMIT, unless --memory-limit was given; a bad value is refused.
-std::optional<int> TakeEnvironmentLimit(CliOptions& options, const Texts& texts, std::ostream& err) {
-  if (options.memoryLimit) return std::nullopt;
-  bool bad = false;
-  options.memoryLimit = MemoryLimitFromEnvironment(&bad);
-  if (!bad) return std::nullopt;
-  err << fmt::format(fmt::runtime(texts.badMemoryLimit), kMemoryLimitVariable,
-                     TerminalText(std::getenv(kMemoryLimitVariable)))
+// --memory-limit, else TARVEL_MEMORY_LIMIT, else the machine's budget; a
+// variable that is not a size is refused.
+std::optional<int> ChooseBudget(const CliOptions& options, std::uint64_t& budget, std::ostream& err) {
+  const char* variable = std::getenv(kMemoryLimitVariable);
+  const BudgetChoice choice = ChooseMemoryBudget(options.memoryLimit, variable, MachineMemoryBudget());
+  budget = choice.bytes;
+  if (!choice.badVariable) return std::nullopt;
+  err << fmt::format(fmt::runtime(TextsFor(options.language).badMemoryLimit), kMemoryLimitVariable,
+                     TerminalText(variable))
       << '\n';
   return kExitUsage;
 }
@@ -119,19 +120,13 @@ std::vector<std::uint64_t> RowSizes(const FileList& list) {
   return sizes;
 }
 
-double SettingNumber(const std::string& text) {
-  double value = 0.0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-ReportSettings MakeReportSettings(const CliOptions& o, const FileList& list, const NumericSettings& numbers,
+ReportSettings MakeReportSettings(const CliOptions& o, const FileList& list, const CheckedSettings& numbers,
                                   std::uint64_t memoryLimit, const fs::path& tempBase) {
   ReportSettings s;
   s.inputDir = list.inputFolder.string();
   s.outputDir = list.outputFolder.string();
-  s.targetDb = SettingNumber(numbers.targetText);
-  s.limitPercent = SettingNumber(numbers.limitText);
+  s.targetDb = numbers.targetDb;
+  s.limitPercent = numbers.distortionLimit;
   s.limiter = o.limiter, s.tone = o.tone, s.repair = o.repair, s.overwrite = o.overwrite, s.yes = o.yes;
   s.dryRun = o.dryRun, s.loudness = o.loudness, s.keepChunks = o.keepChunks;
   s.jobs = o.jobs;
@@ -169,6 +164,7 @@ bool WriteRunReport(const CliOptions& options, const FileList& list, std::vector
 }
 
 struct RunPlace {
+  std::uint64_t memoryBudget = 0;
   fs::path tempBase;
   ListProblems problems;
   Clock::time_point started;
@@ -183,7 +179,7 @@ int ConvertList(const CliOptions& options, FileList& list, const RunPlace& place
   if (!options.report.empty() && !options.reportToStdout) PartFile::RemoveLeftovers(ReportFolder(options.report));
   PartFileRegistry partFiles;
   Lanes lanes;
-  const std::uint64_t memoryLimit = options.memoryLimit.value_or(DefaultMemoryBudget());
+  const std::uint64_t memoryLimit = place.memoryBudget;
   if (!lanes.Make(place.tempBase, options.jobs, memoryLimit, partFiles)) {
     std::cerr << fmt::format(fmt::runtime(texts.tempCreateFailed), TerminalText(place.tempBase.string()),
                              std::strerror(errno))
@@ -205,7 +201,7 @@ int ConvertList(const CliOptions& options, FileList& list, const RunPlace& place
   ProgressMeter meter(RowSizes(list), Clock::now());
   host.Attach(&list, lanes.Raw(), [&run] { run.RequestAbort(); }, &meter, &printer);
 
-  NumericSettings numbers{options.target, options.limit};
+  const CheckedSettings numbers = CheckNumericSettings({options.target, options.limit});
   const BatchOutcome outcome = run.Run(numbers, MakeBatchOptions(options, loudness));
   host.ClearProgress();
   if (outcome == BatchOutcome::ChecksFailed) return kExitUsage;
@@ -243,12 +239,12 @@ int RunBatchCli(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   CliOptions options;
   if (const auto code = ParseCliOptions(argc, argv, options, std::cout, std::cerr)) return *code;
-  if (const auto code = TakeEnvironmentLimit(options, TextsFor(options.language), std::cerr)) return *code;
+  if (const auto code = ChooseBudget(options, place.memoryBudget, std::cerr)) return *code;
   FileList list;
   if (const auto code = CheckFolders(options, list, std::cerr)) return *code;
   if (const auto code = CheckWritablePaths(options, place.tempBase, std::cerr)) return *code;
   // Numbers the run refuses (with its own message) leave no folder behind.
-  if (NumericSettings numbers{options.target, options.limit}; CheckNumericSettings(numbers).Ok()) {
+  if (CheckNumericSettings({options.target, options.limit}).Ok()) {
     if (const auto code = MakeOutputFolder(options, list, std::cerr)) return *code;
   }
   if (const auto code = BuildList(options, list, place.problems, std::cerr)) return *code;

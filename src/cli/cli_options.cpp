@@ -124,7 +124,7 @@ std::optional<int> TakeRawValues(const CLI::App& app, const RawValues& raw, CliO
   if (app.count("--lang") > 0 && !LanguageNamed(raw.lang)) return refuse(texts.badLang, TerminalText(raw.lang));
   if (app.count("--jobs") > 0) {
     const auto jobs = WholeNumber(raw.jobs);
-    if (!jobs || *jobs < 1 || *jobs > 64) return refuse(texts.badJobs, TerminalText(raw.jobs));
+    if (!jobs || *jobs < 1 || *jobs > kMaxJobs) return refuse(texts.badJobs, TerminalText(raw.jobs));
     o.jobs = *jobs;
   }
   if (app.count("--memory-limit") > 0) {
@@ -179,7 +179,7 @@ std::optional<int> ParseCliOptions(int argc, char** argv, CliOptions& options, s
   CLI::App app{"", "tarvel-batch"};
   app.set_help_flag();
   app.allow_extras();
-  options.jobs = UsableCores();
+  options.jobs = std::min(UsableCores(), kMaxJobs);  // a big machine gets what -j allows
   RawValues raw;
   AddOptions(app, options, raw);
   try {

@@ -22,6 +22,9 @@ struct Shard {
   int count = 1;
 };
 
+// More lanes than this share too little memory each to be of use.
+inline constexpr int kMaxJobs = 64;
+
 struct CliOptions {
   std::filesystem::path input;
   std::filesystem::path output;
@@ -37,7 +40,7 @@ struct CliOptions {
   bool loudness = false;
   bool keepChunks = false;
   bool wide = false;
-  int jobs = 1;
+  int jobs = 1;  // 1 to kMaxJobs
   std::filesystem::path report;  // empty: none
   bool reportToStdout = false;   // --report -
   bool reportCsv = false;        // FILE.csv; otherwise JSON

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "batch/batch_texts.h"
+#include "texts/face_texts.h"
 
 namespace tarvel::cli {
 
@@ -25,17 +25,15 @@ const Texts& TextsFor(Language language) {
   return language == Language::Japanese ? kJapaneseTexts : kEnglishTexts;
 }
 
-std::string ShownMessage(const Texts& texts, std::string_view engineText) {
-  if (engineText == kTargetRangeMessage) return texts.targetRange;
-  if (engineText == kLimitRangeMessage) return texts.limitRange;
-  if (engineText == kStaleOutputQuestion) return texts.staleQuestion;
-  if (engineText == kSameOutputFolderMessage) return texts.sameFolder;
-  return std::string(engineText);
+const char* ShownMessage(const Texts& texts, Notice notice) {
+  const NoticeTexts& shown = TextsOf(notice);
+  return texts.language == Language::Japanese ? shown.window : shown.english;
 }
 
-std::string ShownResult(const Texts& texts, std::string_view resultText) {
-  const char* shown = texts.results[StatusOf(resultText)];
-  return shown != nullptr ? shown : std::string(resultText);
+const char* ShownResult(const Texts& texts, std::optional<Outcome> outcome) {
+  if (!outcome) return "";
+  const OutcomeTexts& shown = TextsOf(*outcome);
+  return texts.language == Language::Japanese ? shown.window : shown.english;
 }
 
 }  // namespace tarvel::cli

@@ -1,16 +1,17 @@
 #pragma once
 // Every text tarvel-batch shows of its own, one table per language
 // (texts_en.cpp, texts_ja.cpp). Texts with {} are format strings (fmt).
-// The result texts of the rows are data: reports carry them as the engine
-// wrote them, and only the table shows them in the chosen language.
+// The rows' outcomes and the run's notices have their texts in
+// texts/face_texts.h: reports carry the window's text, the table shows the
+// chosen language's.
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "cli/result_status.h"
 #include "filelist/file_row.h"
+#include "jobs/outcome.h"
 
 namespace tarvel::cli {
 
@@ -41,6 +42,8 @@ enum FittedColumn : int {
 };
 
 struct Texts {
+  Language language;
+
   // --help and --version
   const char* usage;
   const char* about;
@@ -51,11 +54,10 @@ struct Texts {
   const char* version;  // {} the version
 
   // The table: all twelve columns (--wide) and the loudness columns after
-  // them, or the columns that fit; the results as the table shows them.
+  // them, or the columns that fit.
   std::array<const char*, kColumnCount> wideHeaders;
   std::array<const char*, 4> loudnessHeaders;
   std::array<const char*, kFitColumnCount> fittedHeaders;
-  std::array<const char*, kStatusCount> results;  // nullptr: show the text as it is
 
   // The summary line: files, OK, skipped, failed; then the optional parts.
   const char* summary;
@@ -110,20 +112,14 @@ struct Texts {
   const char* filesFromOutside;     // {} line
   const char* filesFromLinkOut;     // {} line
   const char* filesFromFolder;      // {} line
-
-  // The engine's messages, as this language says them.
-  const char* targetRange;
-  const char* limitRange;
-  const char* staleQuestion;
-  const char* sameFolder;
 };
 
 const Texts& TextsFor(Language language);
 
-// An engine message (batch_texts.h) in the language of `texts`.
-std::string ShownMessage(const Texts& texts, std::string_view engineText);
-// A row's result text as the table shows it.
-std::string ShownResult(const Texts& texts, std::string_view resultText);
+// A notice of the run in the language of `texts`.
+const char* ShownMessage(const Texts& texts, Notice notice);
+// A row's result as the table shows it; "" for none.
+const char* ShownResult(const Texts& texts, std::optional<Outcome> outcome);
 
 extern const Texts kEnglishTexts;
 extern const Texts kJapaneseTexts;

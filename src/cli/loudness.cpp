@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "level/fixed_text.h"
+#include "level/number_text.h"
 
 namespace tarvel::cli {
 namespace {
@@ -20,14 +20,14 @@ struct StateDeleter {
 }  // namespace
 
 std::optional<Loudness> MeasureLoudness(SampleStore& store) {
-  const unsigned channels = store.channels;
+  const unsigned channels = store.Channels();
   if (channels == 0 || !store.IsAllocated()) return std::nullopt;
   std::unique_ptr<ebur128_state, StateDeleter> state(
-      ebur128_init(channels, store.format.sampleRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
+      ebur128_init(channels, store.Format().sampleRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
   if (!state) return std::nullopt;
 
   const std::uint64_t frameBytes = 2ull * channels;
-  const std::uint64_t usable = store.frameCount * frameBytes;
+  const std::uint64_t usable = static_cast<std::uint64_t>(store.FrameCount()) * frameBytes;
   for (std::uint64_t offset = 0; offset < usable; offset += kPieceBytes) {
     const std::uint64_t length = std::min(kPieceBytes, usable - offset);
     const std::uint8_t* piece = nullptr;

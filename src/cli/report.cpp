@@ -5,10 +5,14 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 
 #include "cli/result_status.h"
 #include "cli/terminal_text.h"
 #include "cli/version.h"
+#include "filelist/row_cells.h"
+#include "level/number_text.h"
+#include "texts/face_texts.h"
 
 namespace tarvel::cli {
 namespace {
@@ -27,16 +31,6 @@ std::array<std::string, 4> LoudnessOf(const LoudnessCells& cells) {
   return {cells.inputLufs, cells.inputTruePeak, cells.outputLufs, cells.outputTruePeak};
 }
 
-// A cell's text as a number: the whole text, finite, or nothing.
-std::optional<double> Number(const std::string& text) {
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 Json Value(std::optional<double> number) { return number ? Json(*number) : Json(nullptr); }
 
 // "h:mm:ss" in seconds.
@@ -53,15 +47,23 @@ Json Seconds(const std::string& text) {
   return p == end ? Json(h * 3600 + m * 60 + s) : Json(nullptr);
 }
 
-// The tone control's gain factor (1 to 3) in dB, to two decimals.
-Json GainDb(const std::string& text) {
-  const auto factor = Number(text);
+// Every cell as the window shows it; the result in the window's words.
+std::array<std::string, kColumnCount> ShownCells(const FileRow& row) {
+  std::array<std::string, kColumnCount> cells;
+  for (int k = 0; k < kColumnCount; ++k) cells[k] = CellText(row, k, &WindowText);
+  return cells;
+}
+
+// The tone control's gain factor (1 to 3), as its cell shows it, in dB to
+// two decimals.
+Json GainDb(std::optional<double> factor) {
   if (!factor || *factor <= 0.0) return nullptr;
   return std::round(2000.0 * std::log10(*factor)) / 100.0;
 }
 
 Json RowObject(const FileRow& row, const LoudnessCells* loudness) {
-  const auto& c = row.cells;
+  const auto c = ShownCells(row);
+  const RowFigures& figures = row.figures;
   Json object = Json::object();
   for (int k = 0; k < kColumnCount; ++k) {
     object[kKeys[k]] = (k == kColName || k == kColSubfolder) ? Utf8Text(c[k]) : c[k];
@@ -70,17 +72,17 @@ Json RowObject(const FileRow& row, const LoudnessCells* loudness) {
     const auto texts = LoudnessOf(*loudness);
     for (std::size_t k = 0; k < texts.size(); ++k) object[kLoudnessKeys[k]] = texts[k];
   }
-  object["status"] = StatusWord(StatusOf(c[kColResult]));
+  object["status"] = StatusWord(row.outcome);
   object["length_s"] = Seconds(c[kColLength]);
-  object["input_level_db"] = Value(Number(c[kColInputDb]));
-  object["output_level_db"] = Value(Number(c[kColOutputDb]));
-  object["distortion_percent"] = Value(Number(c[kColDistortion]));
-  object["repair_percent"] = Value(Number(c[kColRepair]));
-  object["low_gain_db"] = GainDb(c[kColLowGain]);
-  object["high_gain_db"] = GainDb(c[kColHighGain]);
+  object["input_level_db"] = Value(ShownFigure(figures, kColInputDb));
+  object["output_level_db"] = Value(ShownFigure(figures, kColOutputDb));
+  object["distortion_percent"] = Value(ShownFigure(figures, kColDistortion));
+  object["repair_percent"] = Value(ShownFigure(figures, kColRepair));
+  object["low_gain_db"] = GainDb(ShownFigure(figures, kColLowGain));
+  object["high_gain_db"] = GainDb(ShownFigure(figures, kColHighGain));
   if (loudness) {
     const auto texts = LoudnessOf(*loudness);
-    for (std::size_t k = 0; k < texts.size(); ++k) object[kLoudnessNumberKeys[k]] = Value(Number(texts[k]));
+    for (std::size_t k = 0; k < texts.size(); ++k) object[kLoudnessNumberKeys[k]] = Value(WholeNumber(texts[k]));
   }
   return object;
 }
@@ -108,7 +110,7 @@ Json SettingsObject(const ReportSettings& s) {
 Json SummaryObject(const FileList& list, const RunEnd& end) {
   Json statuses = Json::object();
   for (const FileRow& row : list.rows) {
-    Json& count = statuses[StatusWord(StatusOf(row.cells[kColResult]))];
+    Json& count = statuses[StatusWord(row.outcome)];
     count = count.is_null() ? 1 : count.get<int>() + 1;
   }
   const RunCounts& c = end.counts;
@@ -143,7 +145,7 @@ RunCounts CountResults(const FileList& list) {
   RunCounts counts;
   counts.rows = list.RowCount();
   for (const FileRow& row : list.rows) {
-    switch (GroupOf(StatusOf(row.cells[kColResult]))) {
+    switch (GroupOf(row.outcome)) {
       case StatusGroup::Ok: ++counts.ok; break;
       case StatusGroup::Skipped: ++counts.skipped; break;
       case StatusGroup::NotConverted: ++counts.untouched; break;
@@ -177,13 +179,14 @@ std::string CsvReport(const FileList& list, const std::vector<LoudnessCells>* lo
   addLine(header);
   for (int i = 0; i < list.RowCount(); ++i) {
     const FileRow& row = list.rows[i];
-    std::vector<std::string> fields(row.cells.begin(), row.cells.end());
+    const auto cells = ShownCells(row);
+    std::vector<std::string> fields(cells.begin(), cells.end());
     for (int name : {kColName, kColSubfolder}) fields[name] = GuardFormula(Utf8Text(fields[name]));
     if (loudness) {
       const auto texts = LoudnessOf((*loudness)[i]);
       fields.insert(fields.end(), texts.begin(), texts.end());
     }
-    fields.push_back(StatusWord(StatusOf(row.cells[kColResult])));
+    fields.push_back(StatusWord(row.outcome));
     addLine(fields);
   }
   return text;

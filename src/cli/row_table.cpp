@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <ostream>
 
-#include "batch/batch_texts.h"
 #include "cli/terminal_text.h"
+#include "filelist/row_cells.h"
+#include "texts/face_texts.h"
 
 namespace tarvel::cli {
 namespace {
@@ -91,7 +92,7 @@ std::string FitEnd(std::string_view text, int width) {
 
 LoudnessCells ShownLoudness(const FileRow& row, const LoudnessCells& measured) {
   LoudnessCells shown = measured;
-  if (row.cells[kColResult] != kOkText) shown.outputLufs = shown.outputTruePeak = "";
+  if (row.outcome != Outcome::Ok) shown.outputLufs = shown.outputTruePeak = "";
   return shown;
 }
 
@@ -117,8 +118,8 @@ void RowTable::LayOutFitted(bool loudness, int width) {
   // Results are kept whole where they are short enough, as are the numbers;
   // the path takes the rest.
   int resultReserve = 0;
-  for (const StatusEntry& entry : StatusTable()) {
-    resultReserve = std::max(resultReserve, std::min(kResultMaxReserve, DisplayWidth(ShownResult(texts_, entry.text))));
+  for (const OutcomeTexts& entry : AllOutcomeTexts()) {
+    resultReserve = std::max(resultReserve, std::min(kResultMaxReserve, DisplayWidth(ShownResult(texts_, entry.outcome))));
   }
   const auto columnWidth = [&](int id) { return std::max(kCellWidths[id], DisplayWidth(texts_.fittedHeaders[id])); };
   // Two spaces after the path and before the result, one between numbers.
@@ -151,7 +152,7 @@ void RowTable::LayOutWide(bool loudness) {
   constexpr int kCellWidths[kColumnCount] = {kWideNameWidth, 7, 16, 5, 16, 5, 7, 7, 0, 12, 3, 3};
   for (int c = 0; c < kColumnCount; ++c) {
     const std::string header = texts_.wideHeaders[c];
-    const int cellWidth = c == kColResult ? DisplayWidth(ShownResult(texts_, kSkipSameNameText)) : kCellWidths[c];
+    const int cellWidth = c == kColResult ? DisplayWidth(ShownResult(texts_, Outcome::SkippedExists)) : kCellWidths[c];
     columns_.push_back({header, std::max(cellWidth, DisplayWidth(header)), Fit::Pad, c == 0 ? 0 : 2, c});
   }
   if (loudness) {
@@ -164,11 +165,14 @@ void RowTable::LayOutWide(bool loudness) {
 
 std::vector<std::string> RowTable::Cells(const FileRow& row, const LoudnessCells& loudness) const {
   const auto& c = row.cells;
-  const std::string result = ShownResult(texts_, c[kColResult]);
+  const std::string result = ShownResult(texts_, row.outcome);
   if (wide_) {
     std::vector<std::string> cells(c.begin(), c.end());
     cells[kColName] = TerminalText(cells[kColName]);
     cells[kColSubfolder] = TerminalText(cells[kColSubfolder]);
+    for (int column = 0; column < kColumnCount; ++column) {
+      if (IsFigureColumn(column)) cells[column] = FigureCell(row.figures, column);
+    }
     cells[kColResult] = result;
     if (loudness_) {
       cells.insert(cells.end(), {loudness.inputLufs, loudness.inputTruePeak, loudness.outputLufs, loudness.outputTruePeak});
@@ -178,12 +182,12 @@ std::vector<std::string> RowTable::Cells(const FileRow& row, const LoudnessCells
   std::vector<std::string> cells(kFitColumnCount);
   cells[kFitName] = TerminalText(c[kColSubfolder] + c[kColName]);
   cells[kFitLength] = c[kColLength];
-  cells[kFitInputDb] = c[kColInputDb];
-  cells[kFitOutputDb] = c[kColOutputDb];
-  cells[kFitDistortion] = c[kColDistortion];
-  cells[kFitRepair] = c[kColRepair];
-  cells[kFitLowGain] = c[kColLowGain];
-  cells[kFitHighGain] = c[kColHighGain];
+  cells[kFitInputDb] = FigureCell(row.figures, kColInputDb);
+  cells[kFitOutputDb] = FigureCell(row.figures, kColOutputDb);
+  cells[kFitDistortion] = FigureCell(row.figures, kColDistortion);
+  cells[kFitRepair] = FigureCell(row.figures, kColRepair);
+  cells[kFitLowGain] = FigureCell(row.figures, kColLowGain);
+  cells[kFitHighGain] = FigureCell(row.figures, kColHighGain);
   cells[kFitOutputLufs] = loudness.outputLufs;
   cells[kFitOutputTruePeak] = loudness.outputTruePeak;
   cells[kFitResult] = result;

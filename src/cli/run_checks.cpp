@@ -69,9 +69,11 @@ std::optional<int> CheckFolders(const CliOptions& options, FileList& list, std::
   }
   list.inputFolder = CleanFolder(options.input);
   list.outputFolder = CleanFolder(options.output);
-  if (SameFolder(list.inputFolder, list.outputFolder)) return Refuse(err, texts.sameFolder);
+  if (SameFolder(list.inputFolder, list.outputFolder)) {
+    return Refuse(err, ShownMessage(texts, Notice::SameOutputFolder));
+  }
   if (NestedFolders(list.inputFolder, list.outputFolder)) {
-    err << texts.sameFolder << '\n';
+    err << ShownMessage(texts, Notice::SameOutputFolder) << '\n';
     return Refuse(err, texts.nestedFolders);
   }
   return std::nullopt;

@@ -6,7 +6,6 @@
 
 #include <iostream>
 
-#include "batch/batch_texts.h"
 #include "cli/terminal_text.h"
 
 namespace tarvel::cli {
@@ -53,10 +52,10 @@ void TerminalHost::Stop() {
   if (onInterrupt_) onInterrupt_();
 }
 
-void TerminalHost::ShowMessage(const std::string& text) {
-  if (text == kFinishedMessage) return;  // the summary says how the run ended
+void TerminalHost::ShowMessage(Notice notice) {
+  if (notice == Notice::Finished) return;  // the summary says how the run ended
   ClearProgress();
-  err_ << ShownMessage(texts_, text) << '\n';
+  err_ << ShownMessage(texts_, notice) << '\n';
 }
 
 void TerminalHost::OutputRefused(const std::filesystem::path& output, const std::filesystem::path& realFolder) {
@@ -66,10 +65,10 @@ void TerminalHost::OutputRefused(const std::filesystem::path& output, const std:
        << '\n';
 }
 
-bool TerminalHost::AskOkCancel(const std::string& text) {
+bool TerminalHost::AskOkCancel(Notice question) {
   if (settings_.yes) return true;
   ClearProgress();
-  const std::string shown = ShownMessage(texts_, text);
+  const std::string shown = ShownMessage(texts_, question);
   if (!settings_.canAsk) {
     err_ << shown << '\n' << texts_.notATerminal << '\n';
     return false;
@@ -95,7 +94,7 @@ void TerminalHost::RowOnLane(int row, int lane) {
 }
 
 void TerminalHost::RowChanged(int row) {
-  if (list_ == nullptr || done_[row] || list_->rows[row].cells[kColResult].empty()) return;
+  if (list_ == nullptr || done_[row] || !list_->rows[row].outcome) return;
   done_[row] = true;
   if (meter_) meter_->RowDone(row);
   while (nextToPrint_ < list_->RowCount() && done_[nextToPrint_]) {

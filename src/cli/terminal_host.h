@@ -44,8 +44,8 @@ class TerminalHost final : public BatchHost {
 
   Pump& WorkerPump() override { return pump_; }
   void PumpOne() override { CheckInterrupt(); }
-  void ShowMessage(const std::string& text) override;
-  bool AskOkCancel(const std::string& text) override;
+  void ShowMessage(Notice notice) override;
+  bool AskOkCancel(Notice question) override;
   void RunStarting(const NumericSettings& texts) override;
   void RowStarting(int row, int rowCount) override;
   void RowOnLane(int row, int lane) override;

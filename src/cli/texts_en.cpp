@@ -4,6 +4,8 @@
 namespace tarvel::cli {
 
 const Texts kEnglishTexts = {
+    .language = Language::English,
+
     .usage = "Usage: tarvel-batch INPUT_DIR OUTPUT_DIR [options]",
     .about = "Brings every WAV file below INPUT_DIR (16-bit PCM, 44.1 kHz) to one level, the RMS\n"
              "of its loudest 3 seconds, and writes it to the same relative path below OUTPUT_DIR.",
@@ -40,45 +42,6 @@ const Texts kEnglishTexts = {
     .loudnessHeaders = {"in LUFS", "in dBTP", "out LUFS", "out dBTP"},
     .fittedHeaders = {"file", "h:mm:ss", "in dB", "out dB", "dist %", "repair %", "low ×", "high ×", "LUFS", "dBTP",
                       "result"},
-    .results = {{
-        "OK",
-        "skipped (exists)",
-        "aborted",
-        "",
-        "cannot make subfolder",
-        "cannot open file",
-        "not a WAV file",
-        "no fmt chunk",
-        "fmt chunk cut short",
-        "no data chunk",
-        "empty file",
-        "cannot close file",
-        "more than 2 channels",
-        "0 channels",
-        "not 16-bit",
-        "not 44.1 kHz",
-        "not PCM",
-        "bad data size",
-        "out of memory",
-        "out of memory (2)",
-        "out of memory (3)",
-        "out of memory (4)",
-        "out of memory (5)",
-        "temp file failed",
-        "temp file failed (2)",
-        "temp file failed (3)",
-        "temp file failed (4)",
-        "temp file failed (5)",
-        "temp file failed (6)",
-        "cannot save file",
-        "disk full? (RIFF)",
-        "disk full? (fmt)",
-        "disk full? (format)",
-        "disk full? (data chunk)",
-        "disk full? (data)",
-        nullptr,
-    }},
-
     .summary = "{} files: {} OK, {} skipped, {} failed",
     .abortedRows = ", {} aborted",
     .notConverted = ", {} not converted",
@@ -130,11 +93,6 @@ const Texts kEnglishTexts = {
     .filesFromOutside = "--files-from: refused {}: it is not below INPUT_DIR",
     .filesFromLinkOut = "--files-from: refused {}: a link leads out of INPUT_DIR",
     .filesFromFolder = "--files-from: refused {}: it is a folder",
-
-    .targetRange = "the target level must be from 60 to 99 dB",
-    .limitRange = "the distortion limit must be from 0 to 20 percent",
-    .staleQuestion = "Output files older than their inputs exist.\nGo on?",
-    .sameFolder = "the output folder must differ from the input folder",
 };
 
 }  // namespace tarvel::cli

@@ -1,11 +1,12 @@
-// tarvel-batch in Japanese. The table headers of --wide and the engine's
-// messages are the window's own texts.
-#include "batch/batch_texts.h"
+// tarvel-batch in Japanese. The table headers of --wide are the window's
+// own texts, as are the results and notices (texts/face_texts.cpp).
 #include "cli/cli_texts.h"
 
 namespace tarvel::cli {
 
 const Texts kJapaneseTexts = {
+    .language = Language::Japanese,
+
     .usage = "使い方: tarvel-batch INPUT_DIR OUTPUT_DIR [オプション]",
     .about = "INPUT_DIR 以下のすべての WAV ファイル（16ビット PCM、44.1kHz）を、最も大きい3秒間の\n"
              "RMS で測った一つの音圧にそろえ、OUTPUT_DIR 以下の同じ相対パスに書き出します。",
@@ -41,8 +42,6 @@ const Texts kJapaneseTexts = {
     .loudnessHeaders = {"入力LUFS", "入力dBTP", "出力LUFS", "出力dBTP"},
     .fittedHeaders = {"ファイル", "長さ", "入力dB", "出力dB", "歪率%", "修復%", "低域×", "高域×", "LUFS", "dBTP",
                       "結果"},
-    .results = {},  // the engine's texts, as the window shows them
-
     .summary = "{}ファイル: OK {}、スキップ {}、失敗 {}",
     .abortedRows = "、中断 {}",
     .notConverted = "、未変換 {}",
@@ -93,11 +92,6 @@ const Texts kJapaneseTexts = {
     .filesFromOutside = "--files-from: {} は INPUT_DIR の外なので変換しません",
     .filesFromLinkOut = "--files-from: {} はリンクで INPUT_DIR の外を指すので変換しません",
     .filesFromFolder = "--files-from: {} はフォルダなので変換しません",
-
-    .targetRange = kTargetRangeMessage,
-    .limitRange = kLimitRangeMessage,
-    .staleQuestion = kStaleOutputQuestion,
-    .sameFolder = kSameOutputFolderMessage,
 };
 
 }  // namespace tarvel::cli

@@ -9,7 +9,6 @@
 #include "dsp/distortion_limit.h"
 #include "dsp/gain_shape.h"
 #include "dsp/tone_control.h"
-#include "level/fixed_text.h"
 #include "level/level_scale.h"
 #include "level/measure_level.h"
 #include "level/spread_envelope.h"
@@ -22,7 +21,7 @@
 //
 //   floats, measurement 0, envelope 0.003     | the input level
 //   gain Maximize, repair's measuring scan    | whether to repair
-//   [scaling, repair], tone analysis (ch. 0)  | (the repair text)
+//   [scaling, repair], tone analysis (ch. 0)  | (the repair figure)
 //   tone analysis (ch. 1)                     | the tone factors
 //   [tone filter], measurement 1, limiter count | stop?  the limiter
 //   envelope 30, gain Approach, measurement i | stop?  (i = 2, 3, 4)
@@ -40,34 +39,34 @@ constexpr double kLaterSlope = 30.0;
 // Runs one sweep (or pass), adding its wall and processor time to
 // ctx.passTimes when asked to.
 template <typename Pass>
-int Timed(ConversionContext& ctx, const char* name, Pass pass) {
+ResultCode Timed(ConversionContext& ctx, const char* name, Pass pass) {
   if (ctx.passTimes == nullptr) return pass();
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t cpuStart = std::clock();
-  const int code = pass();
+  const ResultCode code = pass();
   ctx.passTimes->Add(name, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                      static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
   return code;
 }
 
 void StartConversion(double targetDb, ConversionContext& ctx) {
-  ctx.state.status.Set("OK");
+  ctx.state.outcome.store(Outcome::Ok);
   ctx.figures = LevelFigures{};
   ctx.figures.targetAmplitude = DbToAmplitude(targetDb);
   ctx.state.progressPercent.store(0, std::memory_order_relaxed);
-  const auto frames = static_cast<double>(ctx.store.frameCount);
-  const double channels = ctx.store.channels;
+  const auto frames = static_cast<double>(ctx.store.FrameCount());
+  const double channels = ctx.store.Channels();
   ctx.unitsDone = 0.0;
   ctx.totalUnits = frames * ((channels * 6 + 1) + (channels * 3 + 1) * 5);
-  ctx.bucketStep = static_cast<std::int64_t>(ctx.store.frameCount / kGraphBuckets);
+  ctx.bucketStep = ctx.store.FrameCount() / kGraphBuckets;
   ConversionResult& r = ctx.result;
-  r.inputLevel.clear();
-  r.outputLevel.clear();
-  r.distortion.clear();
-  r.lowGain.clear();
-  r.highGain.clear();
-  r.repair.clear();
-  ctx.state.activity.Set("処理中");
+  r.inputDb.reset();
+  r.outputDb.reset();
+  r.distortion.reset();
+  r.lowGain.reset();
+  r.highGain.reset();
+  r.repair.reset();
+  ctx.state.step.store(Step::Converting);
   ctx.distortionFigure = 0.0;
 }
 
@@ -75,7 +74,7 @@ double MeasuredDb(const ConversionContext& ctx) { return AmplitudeToDb(ctx.figur
 
 // Floats from the raw frames, the first measurement and the slow envelope
 // spread, which reads the frame envelope as the measurement writes it.
-int FirstSweep(ConversionContext& ctx) {
+ResultCode FirstSweep(ConversionContext& ctx) {
   const std::unique_ptr<SweepStage> toFloats = MakeToWorkingStage(ctx);
   Measurement measurement(ctx, 0);
   const std::unique_ptr<SweepStage> spread = MakeSpreadStage(kFirstSlope, ctx);
@@ -89,7 +88,7 @@ int FirstSweep(ConversionContext& ctx) {
 // The gain of the first iteration, then the repair and the tone analysis
 // it is followed by; ends with the tone factors (1 when the tone control
 // is off).
-int FirstGain(ConversionContext& ctx, double& low, double& high) {
+ResultCode FirstGain(ConversionContext& ctx, double& low, double& high) {
   const std::unique_ptr<SweepStage> gain = MakeGainStage(GainMode::Maximize, ctx);
   ClipRepair repair(ctx);
   Sweep maximize(ctx);
@@ -103,10 +102,10 @@ int FirstGain(ConversionContext& ctx, double& low, double& high) {
   SweepStage* repaired = repairs ? &repair.AddRepairing(after, nullptr) : nullptr;
   if (ctx.options.tone) spectrum.AddChannel(after, 0, repaired);
   if (Timed(ctx, "repair, tone analysis", [&] { return after.Run(); }) != kDone) return kFailed;
-  if (repairs) repair.WriteText();
+  if (repairs) repair.WriteFigure();
   low = high = 1.0;
   if (!ctx.options.tone) return kDone;
-  for (int c = 1; c < ctx.store.channels; ++c) {
+  for (int c = 1; c < ctx.store.Channels(); ++c) {
     Sweep channel(ctx);
     spectrum.AddChannel(channel, c, nullptr);
     if (Timed(ctx, "tone analysis", [&] { return channel.Run(); }) != kDone) return kFailed;
@@ -114,15 +113,15 @@ int FirstGain(ConversionContext& ctx, double& low, double& high) {
   const BandFactors factors = spectrum.Factors(kLowCornerHz, kHighCornerHz);
   low = factors.low;
   high = factors.high;
-  ctx.result.lowGain = FixedText(low, 1);
-  ctx.result.highGain = FixedText(high, 1);
+  ctx.result.lowGain = low;
+  ctx.result.highGain = high;
   return kDone;
 }
 
 // The second measurement, after the tone filter; the limiter's count is
 // made on the way, for the limiter that follows unless the level is close
 // enough already.
-int SecondMeasurement(ConversionContext& ctx, double low, double high, AmplitudeHistogram& histogram) {
+ResultCode SecondMeasurement(ConversionContext& ctx, double low, double high, AmplitudeHistogram& histogram) {
   const std::unique_ptr<SweepStage> filter =
       ctx.options.tone ? MakeToneApplyStage(kLowCornerHz, kHighCornerHz, low, high, ctx) : nullptr;
   Measurement measurement(ctx, 1);
@@ -136,7 +135,7 @@ int SecondMeasurement(ConversionContext& ctx, double low, double high, Amplitude
 
 // Iteration i − 1's envelope and gain (mode Approach), then measurement i:
 // each stage reads the frames the one before it has finished.
-int NextMeasurement(int i, ConversionContext& ctx) {
+ResultCode NextMeasurement(int i, ConversionContext& ctx) {
   const std::unique_ptr<SweepStage> spread = MakeSpreadStage(kLaterSlope, ctx);
   const std::unique_ptr<SweepStage> gain = MakeGainStage(GainMode::Approach, ctx);
   Measurement measurement(ctx, i);
@@ -151,9 +150,9 @@ bool CloseEnough(double targetDb, double level) { return std::fabs(targetDb - le
 
 // Measures and adjusts until the level is within 0.1 dB of the target (from
 // the second measurement on) or five measurements are made.
-int Iterate(double targetDb, ConversionContext& ctx, double& level) {
+ResultCode Iterate(double targetDb, ConversionContext& ctx, double& level) {
   if (FirstSweep(ctx) != kDone) return kFailed;
-  ctx.result.inputLevel = FixedText(MeasuredDb(ctx), 1);
+  ctx.result.inputDb = MeasuredDb(ctx);
   double low = 1.0;
   double high = 1.0;
   if (FirstGain(ctx, low, high) != kDone) return kFailed;
@@ -177,12 +176,12 @@ void Finish(double level, ConversionContext& ctx) {
   shown.beforeMax = ctx.measured.beforeMax;
   shown.beforeMin = ctx.measured.beforeMin;
   ctx.result.graphValid = true;
-  ctx.result.outputLevel = FixedText(level, 1);
-  ctx.result.distortion = FixedText(ctx.distortionFigure, 3);
+  ctx.result.outputDb = level;
+  ctx.result.distortion = ctx.distortionFigure;
   ctx.state.progressPercent.store(100, std::memory_order_relaxed);
 }
 
-int Convert(double targetDb, ConversionContext& ctx) {
+ResultCode Convert(double targetDb, ConversionContext& ctx) {
   StartConversion(targetDb, ctx);
   double level = 0.0;
   if (Iterate(targetDb, ctx, level) != kDone) return kFailed;
@@ -193,11 +192,11 @@ int Convert(double targetDb, ConversionContext& ctx) {
 
 }  // namespace
 
-int LevelConvert(ConversionJob& job, ConversionContext& ctx) {
+ResultCode LevelConvert(ConversionJob& job, ConversionContext& ctx) {
   job.result = kDone;
-  const int result = Convert(job.targetDb, ctx);
+  const ResultCode result = Convert(job.targetDb, ctx);
   if (result != kDone) ctx.store.ReleaseStore();
-  job.result = static_cast<std::uint8_t>(result);
+  job.result = result;
   // Last act: publishes everything above to the runner.
   ctx.state.conversionRunning.store(false, std::memory_order_release);
   return result;

@@ -6,9 +6,9 @@
 namespace tarvel {
 
 // Runs on the worker thread. kDone: the raw frames hold the converted file
-// and the store stays allocated for the writer. kFailed: status text says
-// why ("強制中断" on abort), store released, display graphs untouched.
+// and the store stays allocated for the writer. kFailed: outcome says
+// why (Aborted on abort), store released, display graphs untouched.
 // Clears the conversion running flag as its last act.
-int LevelConvert(ConversionJob& job, ConversionContext& context);
+ResultCode LevelConvert(ConversionJob& job, ConversionContext& context);
 
 }  // namespace tarvel

@@ -1,7 +1,7 @@
 #pragma once
 // The three runners of one file's conversion. Each starts its step on a
 // worker thread and keeps `pump` going until the step ends; it returns the
-// worker's result code. Never start a runner from inside another's pump.
+// worker's result. Never start a runner from inside another's pump.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,15 +14,14 @@
 namespace tarvel {
 
 // `cores`: the run's cores, of which the reader may borrow helpers.
-std::int32_t RunOpenWaveFile(const std::filesystem::path& path, JobState& state,
-                             SampleStore& store, Pump& pump, CoreBudget* cores = nullptr);
+ResultCode RunOpenWaveFile(const std::filesystem::path& path, JobState& state, SampleStore& store, Pump& pump,
+                           CoreBudget* cores = nullptr);
 // `partFiles` (if any) lists the part file while it is written; the chunks
 // of `chunksFrom` (if given) besides format and data go into the output.
-std::int32_t RunSaveWaveFile(const std::filesystem::path& path, JobState& state,
-                             SampleStore& store, Pump& pump, PartFileRegistry* partFiles = nullptr,
-                             const std::filesystem::path& chunksFrom = {});
+ResultCode RunSaveWaveFile(const std::filesystem::path& path, JobState& state, SampleStore& store, Pump& pump,
+                           PartFileRegistry* partFiles = nullptr, const std::filesystem::path& chunksFrom = {});
 // The same for a job the caller filled in (an opened folder, no replacing).
-std::int32_t RunSaveWaveFile(FileJob job, JobState& state, SampleStore& store, Pump& pump);
-std::uint8_t RunLevelConvert(double targetDb, ConversionContext& context, Pump& pump);
+ResultCode RunSaveWaveFile(FileJob job, JobState& state, SampleStore& store, Pump& pump);
+ResultCode RunLevelConvert(double targetDb, ConversionContext& context, Pump& pump);
 
 }  // namespace tarvel

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "dsp/sample_access.h"
-#include "level/fixed_text.h"
 #include "level/pass_blocks.h"
 #include "level/sweep.h"
 
@@ -29,7 +28,7 @@ double Square(double d) { return d * d; }
 
 // Slope towards the run from the 5 samples before s: the steepest rise
 // towards v (for v > 0, the steepest fall otherwise).
-int ApproachSlope(ChannelView& view, std::int64_t s, double v, double& dl) {
+ResultCode ApproachSlope(ChannelView& view, std::int64_t s, double v, double& dl) {
   dl = 0.0;
   for (std::int64_t j = s - 5; j < s; ++j) {
     if (view.Ensure(j) != kDone) return kFailed;
@@ -40,7 +39,7 @@ int ApproachSlope(ChannelView& view, std::int64_t s, double v, double& dl) {
 }
 
 // Slope away from the run over the 5 samples after e, measured from x(e).
-int DepartureSlope(ChannelView& view, std::int64_t e, std::int64_t frames, double& dr) {
+ResultCode DepartureSlope(ChannelView& view, std::int64_t e, std::int64_t frames, double& dr) {
   dr = 0.0;
   if (view.Ensure(e) != kDone) return kFailed;
   const double w = view[e];
@@ -52,7 +51,7 @@ int DepartureSlope(ChannelView& view, std::int64_t e, std::int64_t frames, doubl
   return kDone;
 }
 
-int Rebuild(ChannelView& view, const PeakModel& model, std::int64_t s, std::int64_t e) {
+ResultCode Rebuild(ChannelView& view, const PeakModel& model, std::int64_t s, std::int64_t e) {
   for (std::int64_t q = s; q <= e; ++q) {
     const double y = PeakValue(model, s, e, q);
     if (view.Ensure(q) != kDone) return kFailed;
@@ -80,7 +79,7 @@ class ChannelScan {
 
   // Goes on reading frames below `avail` only (all of them when it is the
   // frame count), starting no candidate at or past `limit`.
-  int Advance(std::int64_t avail, std::int64_t limit) {
+  ResultCode Advance(std::int64_t avail, std::int64_t limit) {
     const std::int64_t end = frames_ - 11;  // the last 11 frames start no stretch
     // The other channel's scan may have moved the window since.
     view_.Reset();
@@ -112,7 +111,7 @@ class ChannelScan {
   // The candidate at s_: counts its flat run on (never looking at position
   // frames − n − 6 or beyond), then, when it is a stretch, takes its slopes
   // and measures or rebuilds it. Waits at `avail` while it needs more.
-  int GoOn(std::int64_t avail) {
+  ResultCode GoOn(std::int64_t avail) {
     const bool all = avail >= frames_;
     for (std::int64_t j = s_ + run_; j < frames_ - n_ - 6; ++j, ++run_) {
       if (!all && j >= avail) return kDone;
@@ -170,11 +169,11 @@ class ScanStage final : public SweepStage {
       : SweepStage(Kind::Serial, {.workingCopy = true}, sweep.repairing ? "repair" : "repair scan") {
     sweep.found = false;
     sweep.runSum = 0.0;
-    for (int c = 0; c < ctx.store.channels; ++c) channels_.emplace_back(ctx, c, sweep);
-    units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
+    for (int c = 0; c < ctx.store.Channels(); ++c) channels_.emplace_back(ctx, c, sweep);
+    units = static_cast<double>(FrameCount(ctx)) * ctx.store.Channels();
   }
 
-  int Advance(std::int64_t ready, std::int64_t limit) override {
+  ResultCode Advance(std::int64_t ready, std::int64_t limit) override {
     for (ChannelScan& scan : channels_) {
       if (scan.Advance(ready, limit) != kDone) return kFailed;
     }
@@ -200,8 +199,8 @@ class ScaleStage final : public SweepStage {
  public:
   ScaleStage(ConversionContext& ctx, double k) : SweepStage(Kind::Parallel, {.workingCopy = true}, "repair scaling"), ctx_(ctx), k_(k) {}
 
-  int RunBlock(std::int64_t first, std::int64_t end, int) override {
-    ctx_.kernels->scale(k_, ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.channels);
+  ResultCode RunBlock(std::int64_t first, std::int64_t end, int) override {
+    ctx_.kernels->scale(k_, ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.Channels());
     return kDone;
   }
 
@@ -259,7 +258,7 @@ struct ClipRepair::State {
 };
 
 ClipRepair::ClipRepair(ConversionContext& ctx) : ctx_(ctx), state_(std::make_unique<State>()) {
-  ctx.result.repair.clear();
+  ctx.result.repair.reset();
 }
 
 ClipRepair::~ClipRepair() = default;
@@ -288,12 +287,12 @@ SweepStage& ClipRepair::AddRepairing(Sweep& sweep, SweepStage* input) {
   return sweep.Add(scan, &scale);
 }
 
-void ClipRepair::WriteText() {
-  const double samples = static_cast<double>(FrameCount(ctx_)) * ctx_.store.channels;
-  if (samples > 0.0) ctx_.result.repair = FixedText(100.0 * state_->sweep.runSum / samples, 4);
+void ClipRepair::WriteFigure() {
+  const double samples = static_cast<double>(FrameCount(ctx_)) * ctx_.store.Channels();
+  if (samples > 0.0) ctx_.result.repair = 100.0 * state_->sweep.runSum / samples;
 }
 
-int ClipRecover(ConversionContext& ctx) {
+ResultCode ClipRecover(ConversionContext& ctx) {
   ClipRepair repair(ctx);
   Sweep measuring(ctx);
   repair.AddMeasuring(measuring, nullptr);
@@ -302,7 +301,7 @@ int ClipRecover(ConversionContext& ctx) {
   Sweep repairing(ctx);
   repair.AddRepairing(repairing, nullptr);
   if (repairing.Run() != kDone) return kFailed;
-  repair.WriteText();
+  repair.WriteFigure();
   return kDone;
 }
 

@@ -34,11 +34,11 @@ double PeakValue(const PeakModel& model, std::int64_t s, std::int64_t e, std::in
 // Shortest flat run that counts as a stretch for a first value v at scale k.
 int MinimumRun(double v, double k);
 
-// Selects only the working copy. Sets ctx.result.repair to "" at the start
-// and, after a repairing sweep, to the share of samples in flat stretches
-// ("%.4f" percent). kFailed: a window could not be mapped (status set by the
-// store) or the abort flag was seen ("強制中断").
-int ClipRecover(ConversionContext& ctx);
+// Selects only the working copy. Empties ctx.result.repair at the start
+// and, after a repairing sweep, sets it to the share of samples in flat
+// stretches, in percent. kFailed: a window could not be mapped (outcome set
+// by the store) or the abort flag was seen (Outcome::Aborted).
+ResultCode ClipRecover(ConversionContext& ctx);
 
 // ClipRecover as stages of two sweeps: the measuring scan, then, when the
 // file is to be repaired, the scaling and the repairing scan.
@@ -57,8 +57,8 @@ class ClipRepair {
   // Adds the scaling, reading `input`, and the repairing scan, which it
   // returns: later stages read the repaired working copy from it.
   SweepStage& AddRepairing(Sweep& sweep, SweepStage* input);
-  // After the repairing sweep: the repair text.
-  void WriteText();
+  // After the repairing sweep: the repair figure.
+  void WriteFigure();
 
  private:
   struct State;

@@ -75,14 +75,14 @@ class CountStage final : public SweepStage {
     for (int k = 0; k < workers; ++k) counts_.push_back(std::make_unique<ChannelCounts[]>(2));
   }
 
-  int RunBlock(std::int64_t first, std::int64_t end, int worker) override {
+  ResultCode RunBlock(std::int64_t first, std::int64_t end, int worker) override {
     ChannelCounts* counts = counts_[static_cast<std::size_t>(worker)].get();
-    ctx_.kernels->countAmplitudes(ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.channels,
+    ctx_.kernels->countAmplitudes(ctx_.store.WorkingCopyAt(first), end - first, ctx_.store.Channels(),
                                   counts[0].data(), counts[1].data());
     return kDone;
   }
 
-  int Finish() override {
+  ResultCode Finish() override {
     histogram_.fill(0);
     for (const auto& counts : counts_) {
       for (int k = 0; k < kAmplitudeBins; ++k) histogram_[k] += static_cast<std::uint64_t>(counts[0][k]) + counts[1][k];
@@ -116,12 +116,12 @@ std::unique_ptr<SweepStage> MakeAmplitudeCountStage(ConversionContext& ctx, Ampl
   return std::make_unique<CountStage>(ctx, histogram);
 }
 
-int DistortionLimit(double limit, ConversionContext& ctx) {
+ResultCode DistortionLimit(double limit, ConversionContext& ctx) {
   ctx.distortionFigure = 0.0;
   if (!(PlainGain(ctx) > 1.0)) return kDone;
   auto histogram = std::make_unique<AmplitudeHistogram>();
   const std::unique_ptr<SweepStage> count = MakeAmplitudeCountStage(ctx, *histogram);
-  count->units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
+  count->units = static_cast<double>(FrameCount(ctx)) * ctx.store.Channels();
   Sweep sweep(ctx);
   sweep.Add(*count);
   if (sweep.Run() != kDone) return kFailed;
@@ -132,7 +132,7 @@ int DistortionLimit(double limit, ConversionContext& ctx) {
 void DistortionLimitCounted(double limit, const AmplitudeHistogram& histogram, ConversionContext& ctx) {
   ctx.distortionFigure = 0.0;
   if (!(PlainGain(ctx) > 1.0)) return;
-  ctx.AddProgress(static_cast<double>(FrameCount(ctx)) * ctx.store.channels);
+  ctx.AddProgress(static_cast<double>(FrameCount(ctx)) * ctx.store.Channels());
   ApplyLimit(limit, histogram, ctx);
 }
 

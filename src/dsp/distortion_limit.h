@@ -32,8 +32,8 @@ DistortionOutcome ScanHistogram(const AmplitudeHistogram& histogram, double leve
 // Reads ctx.options.limiterOn; writes ctx.distortionFigure and may lower
 // ctx.figures.targetAmplitude. Nothing is read when the file needs no
 // raising (T / L <= 1, or L not a positive number). Selects only the working
-// copy. kFailed (window failure or "強制中断"): figure 0, target unchanged.
-int DistortionLimit(double limit, ConversionContext& ctx);
+// copy. kFailed (window failure or abort (outcome Aborted)): figure 0, target unchanged.
+ResultCode DistortionLimit(double limit, ConversionContext& ctx);
 
 // The limiter's count of the working copy as a parallel stage of a sweep,
 // into `histogram` when the sweep ends. It counts no progress: made ahead

@@ -53,16 +53,16 @@ class GainStage final : public SweepStage {
         ctx_(ctx),
         plan_(PlanGain(mode, ctx.figures)),
         table_(plan_.reduction ? std::vector<double>{} : GainTable(plan_)) {
-    units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
+    units = static_cast<double>(FrameCount(ctx)) * ctx.store.Channels();
   }
 
-  int RunBlock(std::int64_t first, std::int64_t end, int) override {
+  ResultCode RunBlock(std::int64_t first, std::int64_t end, int) override {
     float* x = ctx_.store.WorkingCopyAt(first);
     if (plan_.reduction) {
-      ctx_.kernels->gainFlat(plan_.flatGain, x, end - first, ctx_.store.channels);
+      ctx_.kernels->gainFlat(plan_.flatGain, x, end - first, ctx_.store.Channels());
     } else {
       ctx_.kernels->gainByEnvelope(table_.data(), ctx_.store.FrameEnvelopeAt(first), x, end - first,
-                                   ctx_.store.channels);
+                                   ctx_.store.Channels());
     }
     return kDone;
   }
@@ -79,7 +79,7 @@ std::unique_ptr<SweepStage> MakeGainStage(GainMode mode, ConversionContext& ctx)
   return std::make_unique<GainStage>(mode, ctx);
 }
 
-int GainShape(GainMode mode, ConversionContext& ctx) {
+ResultCode GainShape(GainMode mode, ConversionContext& ctx) {
   const std::unique_ptr<SweepStage> gain = MakeGainStage(mode, ctx);
   Sweep sweep(ctx);
   sweep.Add(*gain);

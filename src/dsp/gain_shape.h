@@ -43,10 +43,10 @@ inline double FrameGain(const GainPlan& plan, std::uint16_t e) {
 }
 
 // Selects the working copy and the frame envelope. Adds frames × channels
-// to the progress units. kFailed: a window could not be mapped (status set
-// by the store) or the abort flag was seen ("強制中断"); samples already
+// to the progress units. kFailed: a window could not be mapped (outcome set
+// by the store) or the abort flag was seen (outcome Aborted); samples already
 // processed keep their new values.
-int GainShape(GainMode mode, ConversionContext& ctx);
+ResultCode GainShape(GainMode mode, ConversionContext& ctx);
 
 // The same as a parallel stage of a sweep; the plan is taken from the level
 // figures when the stage is made.

@@ -61,7 +61,7 @@ class ChannelView {
  public:
   ChannelView(ConversionContext& ctx, int channel) : ctx_(ctx), channel_(channel) {}
 
-  int Ensure(std::int64_t frame) {
+  ResultCode Ensure(std::int64_t frame) {
     if (frame >= start_ && frame < end_) return kDone;
     return Remap(frame);
   }
@@ -74,7 +74,7 @@ class ChannelView {
   void Reset() { start_ = end_ = -1; }
 
  private:
-  int Remap(std::int64_t frame) {
+  ResultCode Remap(std::int64_t frame) {
     if (MapFrame(ctx_, AreaSelection{.workingCopy = true}, frame) != kDone) {
       Reset();
       return kFailed;

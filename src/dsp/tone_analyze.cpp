@@ -136,7 +136,7 @@ class TransformStage final : public SweepStage {
     if (sumHere_ != nullptr) ring_.resize(1);
   }
 
-  int RunBlock(std::int64_t first, std::int64_t end, int worker) override {
+  ResultCode RunBlock(std::int64_t first, std::int64_t end, int worker) override {
     Worker& w = *workers_[static_cast<std::size_t>(worker)];
     BlockSpectra& out = sumHere_ != nullptr ? ring_[0] : ring_[Slot(first)];
     const std::int64_t frames = FrameCount(ctx_);
@@ -178,7 +178,7 @@ class SumStage final : public SweepStage {
   SumStage(const TransformStage& transforms, ToneSpectrum::Sum& sum, std::int64_t frames)
       : SweepStage(Kind::Serial, {.workingCopy = true}, "tone sum"), transforms_(transforms), sum_(sum), frames_(frames) {}
 
-  int Advance(std::int64_t ready, std::int64_t limit) override {
+  ResultCode Advance(std::int64_t ready, std::int64_t limit) override {
     while (position_ < std::min(ready, limit)) {
       sum_.Add(transforms_.Spectra(position_));
       position_ = std::min(frames_, position_ + kSweepBlockFrames);
@@ -243,14 +243,14 @@ BandFactors ToneSpectrum::Factors(double fLow, double fHigh) {
   for (double& value : spectrum) {
     value = blocks > 0 ? value / static_cast<double>(blocks) : value * 0.0;
   }
-  return FactorsFromSpectrum(spectrum, static_cast<double>(ctx_.store.format.sampleRate), fLow, fHigh);
+  return FactorsFromSpectrum(spectrum, static_cast<double>(ctx_.store.Format().sampleRate), fLow, fHigh);
 }
 
-int ToneAnalyze(double fLow, double fHigh, ConversionContext& ctx, double& gL, double& gH) {
+ResultCode ToneAnalyze(double fLow, double fHigh, ConversionContext& ctx, double& gL, double& gH) {
   gL = 1.0;
   gH = 1.0;
   ToneSpectrum spectrum(ctx);
-  for (int c = 0; c < ctx.store.channels; ++c) {
+  for (int c = 0; c < ctx.store.Channels(); ++c) {
     Sweep sweep(ctx);
     spectrum.AddChannel(sweep, c, nullptr);
     if (sweep.Run() != kDone) return kFailed;

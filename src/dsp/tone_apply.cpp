@@ -117,16 +117,16 @@ class FilterStage final : public SweepStage {
       : SweepStage(Kind::Serial, {.workingCopy = true}, "tone filter"),
         ctx_(ctx),
         scale_(1.0 / (gL < gH ? gH : gL)),
-        low_(LowShelf(fLow, gL, ctx.store.format.sampleRate)),
-        high_(HighShelf(fHigh, gH, ctx.store.format.sampleRate)) {
-    units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
+        low_(LowShelf(fLow, gL, ctx.store.Format().sampleRate)),
+        high_(HighShelf(fHigh, gH, ctx.store.Format().sampleRate)) {
+    units = static_cast<double>(FrameCount(ctx)) * ctx.store.Channels();
   }
 
-  int Advance(std::int64_t ready, std::int64_t limit) override {
+  ResultCode Advance(std::int64_t ready, std::int64_t limit) override {
     const AreaSelection areas{.workingCopy = true};
     for (std::int64_t end = 0; position_ < std::min(ready, limit); position_ = end) {
       if (MapBlock(ctx_, areas, position_, std::min(ready, limit), end) != kDone) return kFailed;
-      FilterBlock(low_, high_, scale_, ctx_.store.WorkingCopyAt(position_), end - position_, ctx_.store.channels,
+      FilterBlock(low_, high_, scale_, ctx_.store.WorkingCopyAt(position_), end - position_, ctx_.store.Channels(),
                   filters_);
     }
     return kDone;
@@ -150,7 +150,7 @@ std::unique_ptr<SweepStage> MakeToneApplyStage(double fLow, double fHigh, double
   return std::make_unique<FilterStage>(fLow, fHigh, gL, gH, ctx);
 }
 
-int ToneApply(double fLow, double fHigh, double gL, double gH, ConversionContext& ctx) {
+ResultCode ToneApply(double fLow, double fHigh, double gL, double gH, ConversionContext& ctx) {
   const std::unique_ptr<SweepStage> filter = MakeToneApplyStage(fLow, fHigh, gL, gH, ctx);
   if (filter == nullptr) return kDone;
   Sweep sweep(ctx);

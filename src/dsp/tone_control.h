@@ -36,8 +36,8 @@ Biquad LowShelf(double f, double gain, double fs);
 Biquad HighShelf(double f, double gain, double fs);
 
 // Selects only the working copy. gL and gH are 1 until a complete run sets
-// them. kFailed: window failure (status set by the store) or "強制中断".
-int ToneAnalyze(double fLow, double fHigh, ConversionContext& ctx, double& gL, double& gH);
+// them. kFailed: window failure (outcome set by the store) or abort (outcome Aborted).
+ResultCode ToneAnalyze(double fLow, double fHigh, ConversionContext& ctx, double& gL, double& gH);
 
 // ToneAnalyze as stages of sweeps, one sweep per channel, run in channel
 // order: the spectrum sums every channel's blocks in the pass's order.
@@ -64,7 +64,7 @@ class ToneSpectrum {
 // Returns at once, touching nothing, when both factors are exactly 1.
 // Otherwise every sample is filtered (own filter state per channel), scaled
 // by 1 / max(gL, gH), truncated and clamped to ±32767.
-int ToneApply(double fLow, double fHigh, double gL, double gH, ConversionContext& ctx);
+ResultCode ToneApply(double fLow, double fHigh, double gL, double gH, ConversionContext& ctx);
 // The same as a serial stage of a sweep; null when both factors are 1.
 std::unique_ptr<SweepStage> MakeToneApplyStage(double fLow, double fHigh, double gL, double gH,
                                                ConversionContext& ctx);

@@ -1,12 +1,16 @@
 #pragma once
 // The rows of the file list: one per WAV file found below the input folder.
-// Texts are UTF-8; the window shows them as they stand.
+// Texts are UTF-8. A conversion leaves figures and an outcome, which each
+// face shows in its own way (row_cells.h makes the window's cells).
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "jobs/outcome.h"
 
 namespace tarvel {
 
@@ -40,8 +44,23 @@ enum RowImage : int {
   kImageConvertB = 4,
 };
 
+// What a conversion measured, as numbers; empty where it did not get that
+// far or the step was off.
+struct RowFigures {
+  std::optional<double> inputDb;
+  std::optional<double> outputDb;
+  std::optional<double> distortion;  // percent
+  std::optional<double> repair;      // percent
+  std::optional<double> lowGain;     // factor
+  std::optional<double> highGain;    // factor
+};
+
 struct FileRow {
+  // The text columns: name, length, input and output time, subfolder. The
+  // figure and result columns are made from `figures` and `outcome`.
   std::array<std::string, kColumnCount> cells;
+  RowFigures figures;
+  std::optional<Outcome> outcome;  // none until the row has a result
   // Images of the name, input-time and output-time cells.
   int nameImage = kImageRest;
   int inputImage = kImageRest;

@@ -74,7 +74,7 @@ int CompareUtf16(std::string_view a, std::string_view b) {
   return (c > 0) - (c < 0);
 }
 
-void SortByColumn(FileList& list, SortState& state, int column) {
+void SortByColumn(FileList& list, SortState& state, int column, OutcomeText resultText) {
   state.direction = state.direction == SortDirection::kAscending ? SortDirection::kDescending
                                                                  : SortDirection::kAscending;
   state.column = column;
@@ -84,7 +84,7 @@ void SortByColumn(FileList& list, SortState& state, int column) {
   // Convert once: the texts as they stood before the sort began.
   std::vector<std::u16string> keys;
   keys.reserve(list.rows.size());
-  for (const FileRow& row : list.rows) keys.push_back(ToUtf16(row.cells[column]));
+  for (const FileRow& row : list.rows) keys.push_back(ToUtf16(CellText(row, column, resultText)));
   const bool ascending = state.direction == SortDirection::kAscending;
   std::stable_sort(list.rows.begin(), list.rows.end(), [&](const FileRow& x, const FileRow& y) {
     const std::u16string& a = keys[x.itemParam];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filelist/file_row.h"
+#include "filelist/row_cells.h"
 
 namespace tarvel {
 
@@ -26,9 +27,10 @@ int CompareUtf16(std::string_view a, std::string_view b);
 
 // A header click: flips the direction (whatever column was clicked), makes
 // `column` the sort column, numbers the rows in itemParam and sorts them by
-// the texts of that column as they stood. Rows with equal texts keep their
-// order. A column outside 0..11 leaves the rows as they are.
-void SortByColumn(FileList& list, SortState& state, int column);
+// the texts of that column as they stood (the results in the words of
+// `resultText`). Rows with equal texts keep their order. A column outside
+// 0..11 leaves the rows as they are.
+void SortByColumn(FileList& list, SortState& state, int column, OutcomeText resultText);
 
 // A uniform shuffle driven by `seed`; the same seed and the same list give
 // the same order. Sets the sort column to 0 and numbers the rows.

@@ -30,6 +30,36 @@ class CoreBudget {
   int borrowed_ = 0;
 };
 
+// Up to `most` helper cores borrowed from `budget` for as long as the loan
+// lives; none without a budget.
+class CoreLoan {
+ public:
+  CoreLoan(CoreBudget* budget, int most) : budget_(budget), count_(budget != nullptr ? budget->Borrow(most) : 0) {}
+  ~CoreLoan() {
+    if (budget_ != nullptr) budget_->Return(count_);
+  }
+  CoreLoan(const CoreLoan&) = delete;
+  CoreLoan& operator=(const CoreLoan&) = delete;
+
+  int Count() const { return count_; }
+
+ private:
+  CoreBudget* budget_;
+  int count_;
+};
+
+// A lane's own core, held while it works on one file.
+class HeldCore {
+ public:
+  explicit HeldCore(CoreBudget& budget) : budget_(budget) { budget_.Hold(); }
+  ~HeldCore() { budget_.Release(); }
+  HeldCore(const HeldCore&) = delete;
+  HeldCore& operator=(const HeldCore&) = delete;
+
+ private:
+  CoreBudget& budget_;
+};
+
 // Calls work(0) on this thread and work(1) .. work(helpers) on threads of
 // their own, and returns when every call has returned. Fewer helpers run
 // when the system refuses a thread; `work` must not depend on their number.

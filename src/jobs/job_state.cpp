@@ -2,16 +2,6 @@
 
 namespace tarvel {
 
-void SharedText::Set(std::string text) {
-  std::lock_guard lock(mutex_);
-  text_ = std::move(text);
-}
-
-std::string SharedText::Get() const {
-  std::lock_guard lock(mutex_);
-  return text_;
-}
-
 WorkerSlot::~WorkerSlot() { WaitForEnd(); }
 
 void WorkerSlot::Hold(std::thread thread) {

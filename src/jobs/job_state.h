@@ -4,33 +4,22 @@
 // Thread contract: flags and the progress percent are atomics; a worker
 // clears its running flag last, with release order, so everything it wrote
 // before is visible to whoever reads the flag false with acquire order.
-// Texts sit behind a mutex because a shared std::string is a data race.
+// The outcome and the step are atomics too: a worker writes them, the UI
+// thread reads them.
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <string>
 #include <thread>
+
+#include "jobs/outcome.h"
 
 namespace tarvel {
 
-// Result codes of every worker, pass and runner.
-inline constexpr int kDone = 0;
-inline constexpr int kFailed = 31;
-
-// Status text a pass leaves when it sees the abort flag.
-inline constexpr const char* kAbortedText = "強制中断";
-
-// A UTF-8 text written by one thread and read by another.
-class SharedText {
- public:
-  void Set(std::string text);
-  std::string Get() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::string text_;
-};
+// The result of every worker, pass and runner: 0 done, 31 failed.
+enum class [[nodiscard]] ResultCode : std::uint8_t { kDone = 0, kFailed = 31 };
+inline constexpr ResultCode kDone = ResultCode::kDone;
+inline constexpr ResultCode kFailed = ResultCode::kFailed;
 
 // Holds a started worker thread until someone waits for it. Waiting for a
 // worker that has ended returns at once; waiting twice, or on an empty slot,
@@ -59,8 +48,10 @@ struct JobState {
   WorkerSlot fileJobThread;
   WorkerSlot conversionThread;
   std::atomic<std::int32_t> progressPercent{0};
-  SharedText activity;
-  SharedText status;
+  std::atomic<Step> step{Step::Idle};
+  // Written by a failing step (and by the conversion: Ok when it starts);
+  // read once the step has ended.
+  std::atomic<Outcome> outcome{Outcome::Ok};
 
   bool AbortRequested() const { return abort.load(std::memory_order_relaxed); }
 

@@ -38,7 +38,7 @@ void PassTimes::AddStage(const std::string& stage, double busy) { AddTo(stages, 
 
 bool ConversionContext::CheckAbort() {
   if (!state.AbortRequested()) return false;
-  state.status.Set(kAbortedText);
+  state.outcome.store(Outcome::Aborted);
   return true;
 }
 

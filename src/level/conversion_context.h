@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,6 @@
 #include "wav/sample_store.h"
 
 namespace tarvel {
-
-// Which areas of the store a window request maps.
-struct AreaSelection {
-  bool workingCopy = false;
-  bool frameEnvelope = false;
-  bool scratchEnvelope = false;
-  bool rawFrames = false;
-};
 
 inline constexpr int kGraphBuckets = 4096;
 using GraphBuffer = std::array<std::int16_t, kGraphBuckets>;
@@ -49,15 +42,16 @@ struct ConversionOptions {
   bool tone = true;                // TONE
 };
 
-// The texts of the file's row and the graph buffers, read by the UI thread
-// only after the conversion running flag has cleared.
+// The figures of the file's row (empty where the conversion did not get
+// that far, or the step is off) and the graph buffers, read by the UI
+// thread only after the conversion running flag has cleared.
 struct ConversionResult {
-  std::string inputLevel;
-  std::string outputLevel;
-  std::string distortion;
-  std::string repair;
-  std::string lowGain;
-  std::string highGain;
+  std::optional<double> inputDb;
+  std::optional<double> outputDb;
+  std::optional<double> distortion;  // percent
+  std::optional<double> repair;      // percent of the samples rebuilt
+  std::optional<double> lowGain;     // the tone control's factors
+  std::optional<double> highGain;
   GraphBuffers display;
   bool graphValid = false;
 };
@@ -79,7 +73,7 @@ struct PassTimes {
 
 struct ConversionJob {
   double targetDb = 0.0;
-  std::uint8_t result = kFailed;
+  ResultCode result = kFailed;
 };
 
 struct ConversionContext {
@@ -109,7 +103,7 @@ struct ConversionContext {
   // Inside a pass: percent = trunc((position + unitsDone)·100 / totalUnits),
   // kept within 0..100.
   void ReportProgress(double position);
-  // True, with the status text "強制中断", when the abort flag is up.
+  // True, with the outcome Aborted, when the abort flag is up.
   bool CheckAbort();
 };
 

@@ -117,14 +117,14 @@ class ScanStage final : public SweepStage {
   ScanStage(ConversionContext& ctx, int iteration, std::vector<BlockScan>& blocks)
       : SweepStage(Kind::Parallel, kAreas, "measure: scan"), ctx_(ctx), buckets_(ctx, iteration, FrameCount(ctx)), blocks_(blocks) {}
 
-  int RunBlock(std::int64_t first, std::int64_t end, int) override {
+  ResultCode RunBlock(std::int64_t first, std::int64_t end, int) override {
     BlockScan& block = blocks_[BlockOf(first)];
     buckets_.Scan(*ctx_.kernels, ctx_.store.WorkingCopyAt(first), ctx_.store.FrameEnvelopeAt(first), first, end,
-                  ctx_.store.channels, block);
+                  ctx_.store.Channels(), block);
     return kDone;
   }
 
-  int Finish() override {
+  ResultCode Finish() override {
     float peak = 0.0f;
     for (const BlockScan& block : blocks_) peak = std::max(peak, block.peak);
     ctx_.figures.measuredPeak = peak;
@@ -142,7 +142,7 @@ class ScanStage final : public SweepStage {
 // they lie in the current window, otherwise a copy made from their own
 // window (file-backed mode), after which the current block is mapped again.
 // May shorten the block so that its lagging frames lie in one window.
-int LaggingSamples(ConversionContext& ctx, std::int64_t from, std::int64_t& to, std::int64_t w,
+ResultCode LaggingSamples(ConversionContext& ctx, std::int64_t from, std::int64_t& to, std::int64_t w,
                    std::vector<float>& copy, const float*& lagging) {
   const std::int64_t lagFrom = from - w;
   if (lagFrom >= ctx.store.CoveredStart()) {
@@ -167,11 +167,11 @@ class SumStage final : public SweepStage {
         ctx_(ctx),
         blocks_(blocks),
         frames_(FrameCount(ctx)),
-        w_(MeasureWindowFrames(ctx.store.format.sampleRate, frames_)) {
-    units = static_cast<double>(frames_) * ctx.store.channels;
+        w_(MeasureWindowFrames(ctx.store.Format().sampleRate, frames_)) {
+    units = static_cast<double>(frames_) * ctx.store.Channels();
   }
 
-  int Advance(std::int64_t ready, std::int64_t limit) override {
+  ResultCode Advance(std::int64_t ready, std::int64_t limit) override {
     const std::int64_t stop = std::min(ready, limit);
     while (position_ < stop) {
       const std::int64_t blockEnd = std::min(frames_, (position_ / kSweepBlockFrames + 1) * kSweepBlockFrames);
@@ -185,24 +185,24 @@ class SumStage final : public SweepStage {
 
   std::int64_t Reached() const override { return position_; }
 
-  int Finish() override {
-    const double samples = static_cast<double>(frames_) * ctx_.store.channels;
+  ResultCode Finish() override {
+    const double samples = static_cast<double>(frames_) * ctx_.store.Channels();
     ctx_.figures.levelAmplitude =
-        samples > 0.0 ? std::sqrt(sum_.largest / (static_cast<double>(w_) * ctx_.store.channels)) : 0.0;
+        samples > 0.0 ? std::sqrt(sum_.largest / (static_cast<double>(w_) * ctx_.store.Channels())) : 0.0;
     return kDone;
   }
 
  private:
   // Frames [f, end) of one block, or fewer when their lagging frames lie in
   // two windows; moves the position past what it did.
-  int SlidePart(std::int64_t f, std::int64_t end) {
+  ResultCode SlidePart(std::int64_t f, std::int64_t end) {
     // Frames before the window has filled subtract nothing.
     const std::int64_t filling = std::clamp(w_ - f, std::int64_t{0}, end - f);
     const float* lagging = nullptr;
     if (end - f > filling && LaggingSamples(ctx_, f + filling, end, w_, lagCopy_, lagging) != kDone) {
       return kFailed;
     }
-    const int channels = ctx_.store.channels;
+    const int channels = ctx_.store.Channels();
     const float* x = ctx_.store.WorkingCopyAt(f);
     const bool whole = blocks_[BlockOf(f)].whole;
     const bool lagWhole = end - f == filling || AllWhole(f + filling - w_, end - w_);
@@ -261,7 +261,7 @@ std::int64_t MeasureWindowFrames(std::uint32_t sampleRate, std::int64_t frameCou
   return w >= frameCount - 1 ? frameCount - 1 : w;
 }
 
-int MeasureLevel(int iteration, ConversionContext& ctx) {
+ResultCode MeasureLevel(int iteration, ConversionContext& ctx) {
   Measurement measurement(ctx, iteration);
   Sweep sweep(ctx);
   measurement.AddTo(sweep, nullptr);

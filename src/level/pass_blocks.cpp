@@ -4,12 +4,11 @@
 
 namespace tarvel {
 
-int MapFrame(ConversionContext& ctx, AreaSelection areas, std::int64_t frame) {
-  return ctx.store.MapStoreWindows(areas.workingCopy, areas.frameEnvelope, areas.scratchEnvelope,
-                                   areas.rawFrames, frame, ctx.state);
+ResultCode MapFrame(ConversionContext& ctx, AreaSelection areas, std::int64_t frame) {
+  return ctx.store.MapStoreWindows(areas, frame, ctx.state);
 }
 
-int MapBlock(ConversionContext& ctx, AreaSelection areas, std::int64_t frame, std::int64_t limit,
+ResultCode MapBlock(ConversionContext& ctx, AreaSelection areas, std::int64_t frame, std::int64_t limit,
              std::int64_t& end) {
   if (MapFrame(ctx, areas, frame) != kDone) return kFailed;
   end = std::min({ctx.store.CoveredEnd(), frame + kPassBlockFrames, limit});
@@ -17,12 +16,9 @@ int MapBlock(ConversionContext& ctx, AreaSelection areas, std::int64_t frame, st
 }
 
 void EndPass(ConversionContext& ctx, AreaSelection areas) {
-  ctx.store.UnmapWindows(areas.workingCopy, areas.frameEnvelope, areas.scratchEnvelope,
-                         areas.rawFrames);
+  ctx.store.UnmapWindows(areas);
 }
 
-std::int64_t FrameCount(const ConversionContext& ctx) {
-  return static_cast<std::int64_t>(ctx.store.frameCount);
-}
+Frames FrameCount(const ConversionContext& ctx) { return ctx.store.FrameCount(); }
 
 }  // namespace tarvel

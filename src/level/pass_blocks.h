@@ -13,16 +13,16 @@ inline constexpr std::int64_t kPassBlockFrames = 65536;
 
 // Maps the selected areas for `frame` and sets `end` to the first frame past
 // the block starting there: min(covered end, frame + kPassBlockFrames, limit).
-// kFailed (status text set by the store) when a window cannot be mapped.
-int MapBlock(ConversionContext& ctx, AreaSelection areas, std::int64_t frame, std::int64_t limit,
+// kFailed (outcome set by the store) when a window cannot be mapped.
+ResultCode MapBlock(ConversionContext& ctx, AreaSelection areas, std::int64_t frame, std::int64_t limit,
              std::int64_t& end);
 
 // Maps the selected areas for `frame` only.
-int MapFrame(ConversionContext& ctx, AreaSelection areas, std::int64_t frame);
+ResultCode MapFrame(ConversionContext& ctx, AreaSelection areas, std::int64_t frame);
 
 // The pass contract's last step: unmaps the selected views (file-backed mode).
 void EndPass(ConversionContext& ctx, AreaSelection areas);
 
-std::int64_t FrameCount(const ConversionContext& ctx);
+Frames FrameCount(const ConversionContext& ctx);
 
 }  // namespace tarvel

@@ -23,7 +23,7 @@ class Envelopes {
  public:
   explicit Envelopes(ConversionContext& ctx) : ctx_(ctx) {}
 
-  int Reach(std::int64_t j) {
+  ResultCode Reach(std::int64_t j) {
     if (j >= start_ && j < end_) return kDone;
     if (MapFrame(ctx_, kAreas, j) != kDone) return kFailed;
     start_ = std::max<std::int64_t>(ctx_.store.CoveredStart(), 0);
@@ -49,7 +49,7 @@ class Envelopes {
 };
 
 // Walks back from the maximum h at frame i while T lies below the ramp.
-int BackwardRamp(Envelopes& env, std::int64_t i, double h, double slope) {
+ResultCode BackwardRamp(Envelopes& env, std::int64_t i, double h, double slope) {
   std::int64_t j = i - 1;
   while (j >= 0) {
     if (env.Reach(j) != kDone) return kFailed;
@@ -64,7 +64,7 @@ int BackwardRamp(Envelopes& env, std::int64_t i, double h, double slope) {
 // Frame i of the main loop: copied into T, and when it is a local maximum
 // (of h = E[i]) the backward ramp walked. Reads E[i + 1] unless frame i is
 // an edge frame.
-int Examine(Envelopes& env, std::int64_t i, std::int64_t n, double slope, bool& maximum, double& h) {
+ResultCode Examine(Envelopes& env, std::int64_t i, std::int64_t n, double slope, bool& maximum, double& h) {
   maximum = false;
   if (env.Reach(i) != kDone) return kFailed;
   const std::uint16_t e = env.E(i);
@@ -127,7 +127,7 @@ std::int64_t CopyPlainFrames(Envelopes& env, std::int64_t i, std::int64_t limit)
   return next;
 }
 
-int MoveResult(ConversionContext& ctx, Envelopes& env, std::int64_t n) {
+ResultCode MoveResult(ConversionContext& ctx, Envelopes& env, std::int64_t n) {
   if (ctx.store.EnvelopesShared()) return kDone;  // the spread ran in place
   env.Forget();
   for (std::int64_t f = 0, end = 0; f < n; f = end) {
@@ -156,7 +156,7 @@ class SpreadStage final : public SweepStage {
     units = static_cast<double>(n_);
   }
 
-  int Advance(std::int64_t ready, std::int64_t limit) override {
+  ResultCode Advance(std::int64_t ready, std::int64_t limit) override {
     const std::int64_t avail = std::min(ready, n_);
     const bool all = avail >= n_;
     env_.Forget();  // another stage may have moved the window since
@@ -198,12 +198,12 @@ class SpreadStage final : public SweepStage {
     return std::max<std::int64_t>(0, (ramping_ ? peak_ : i_) - reach_);
   }
 
-  int Finish() override { return MoveResult(ctx_, env_, n_); }
+  ResultCode Finish() override { return MoveResult(ctx_, env_, n_); }
 
  private:
   // The forward ramp from the maximum h_ at peak_, on from frame k_, while
   // E lies below it; stops at `avail` if it gets there first.
-  int Ramp(std::int64_t avail) {
+  ResultCode Ramp(std::int64_t avail) {
     while (k_ < avail) {
       if (env_.Reach(k_) != kDone) return kFailed;
       const std::int64_t stop = std::min(env_.End(), avail);
@@ -236,7 +236,7 @@ std::unique_ptr<SweepStage> MakeSpreadStage(double slope, ConversionContext& ctx
   return std::make_unique<SpreadStage>(ctx, slope);
 }
 
-int SpreadEnvelope(double slope, ConversionContext& ctx) {
+ResultCode SpreadEnvelope(double slope, ConversionContext& ctx) {
   const std::unique_ptr<SweepStage> spread = MakeSpreadStage(slope, ctx);
   Sweep sweep(ctx);
   sweep.Add(*spread);

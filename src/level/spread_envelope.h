@@ -12,9 +12,9 @@ namespace tarvel {
 // Reads the frame envelope, builds the result in the scratch envelope and
 // leaves it in the frame envelope, which ends everywhere at least as high as
 // before. Frames 0, 1, N − 2 and N − 1 are copied unchanged unless a ramp
-// reaches them. kFailed: window failure (status text set) or abort
-// ("強制中断"); the frame envelope is then unchanged or partly rewritten.
-int SpreadEnvelope(double slope, ConversionContext& ctx);
+// reaches them. kFailed: window failure (outcome set) or abort
+// (outcome Aborted); the frame envelope is then unchanged or partly rewritten.
+ResultCode SpreadEnvelope(double slope, ConversionContext& ctx);
 
 // The same as one serial stage of a sweep, reading the frame envelope its
 // input has finished. In memory it spreads in place; file-backed it builds

@@ -10,37 +10,50 @@
 #include "jobs/core_budget.h"
 
 namespace tarvel {
-int SweepStage::RunBlock(std::int64_t, std::int64_t, int) { return kDone; }
-int SweepStage::Advance(std::int64_t, std::int64_t) { return kDone; }
+namespace {
+
+// A fault of the code, not of the file; it has no text of its own.
+ResultCode FailFaultySweep(ConversionContext& ctx) {
+  ctx.state.outcome.store(Outcome::Memory5);
+  return kFailed;
+}
+
+}  // namespace
+
+ResultCode SweepStage::RunBlock(std::int64_t, std::int64_t, int) { return kDone; }
+ResultCode SweepStage::Advance(std::int64_t, std::int64_t) { return kDone; }
 
 SweepStage& Sweep::Add(SweepStage& stage, SweepStage* input) {
   int from = -1;
-  for (std::size_t k = 0; k < entries_.size(); ++k) {
-    if (entries_[k].stage == input) from = static_cast<int>(k);
+  for (std::size_t k = 0; k < links_.size(); ++k) {
+    if (links_[k].stage == input) from = static_cast<int>(k);
   }
   // An input that was never added would let the stage read everything at once.
-  assert(input == nullptr || from >= 0);
-  entries_.push_back({&stage, from});
+  const bool known = input == nullptr || from >= 0;
+  assert(known);
+  if (!known) miswired_ = true;
+  links_.push_back({&stage, from});
   return stage;
 }
 
-int Sweep::Run() {
+ResultCode Sweep::Run() {
+  if (miswired_) return FailFaultySweep(ctx_);
   ctx_.store.InvalidateWindows();
-  const int code =
+  const ResultCode code =
       ctx_.store.Mode() == StoreMode::InMemory ? RunBlockwise() : RunOneAfterAnother();
   if (code != kDone) return kFailed;
   double units = 0.0;
-  for (const Entry& e : entries_) units += e.stage->units;
+  for (const SweepLink& link : links_) units += link.stage->units;
   if (units > 0.0) ctx_.AddProgress(units);
   return kDone;
 }
 
 // File-backed: each stage over the whole file, block by block, then the next.
-int Sweep::RunOneAfterAnother() {
+ResultCode Sweep::RunOneAfterAnother() {
   const std::int64_t frames = FrameCount(ctx_);
   double before = 0.0;  // units of the stages already done
-  for (const Entry& e : entries_) {
-    SweepStage& stage = *e.stage;
+  for (const SweepLink& link : links_) {
+    SweepStage& stage = *link.stage;
     stage.Prepare(1);
     ctx_.store.InvalidateWindows();
     const auto report = [&](std::int64_t reached) {
@@ -51,7 +64,12 @@ int Sweep::RunOneAfterAnother() {
       while (stage.Reached() < frames || stage.Finished() < frames) {
         if (ctx_.CheckAbort()) return kFailed;
         const std::int64_t reached = stage.Reached();
+        const std::int64_t finished = stage.Finished();
         if (stage.Advance(frames, std::min(frames, reached + kSweepBlockFrames)) != kDone) return kFailed;
+        // With the whole input ready, a call that gets nowhere never will.
+        const bool stuck = stage.Reached() == reached && stage.Finished() == finished;
+        assert(!stuck);
+        if (stuck) return FailFaultySweep(ctx_);
         report(stage.Reached());
       }
     } else {
@@ -77,12 +95,7 @@ namespace {
 // how far the stage got.
 class BlockScheduler {
  public:
-  struct Link {
-    SweepStage* stage;
-    int input;
-  };
-
-  BlockScheduler(ConversionContext& ctx, std::vector<Link> links, std::int64_t frames)
+  BlockScheduler(ConversionContext& ctx, std::vector<SweepLink> links, std::int64_t frames)
       : ctx_(ctx), links_(std::move(links)), frames_(frames), blocks_((frames + kSweepBlockFrames - 1) / kSweepBlockFrames),
         tracks_(links_.size()) {
     for (std::size_t s = 0; s < links_.size(); ++s) {
@@ -97,6 +110,13 @@ class BlockScheduler {
     while (!failed_ && complete_ < links_.size()) {
       Task task;
       if (!FindTask(task)) {
+        // Nothing to hand out and nothing running that could change that.
+        const bool stuck = inFlight_ == 0;
+        assert(!stuck);
+        if (stuck) {
+          stuck_ = failed_ = true;
+          break;
+        }
         ++waiting_;
         const Clock::time_point start = timed_ ? Clock::now() : Clock::time_point{};
         wake_.wait(lock);
@@ -104,12 +124,14 @@ class BlockScheduler {
         --waiting_;
         continue;
       }
+      ++inFlight_;
       lock.unlock();
       const Clock::time_point start = timed_ ? Clock::now() : Clock::time_point{};
-      const int code = ctx_.CheckAbort() ? kFailed : RunTask(task, worker);
+      const ResultCode code = ctx_.CheckAbort() ? kFailed : RunTask(task, worker);
       const Clock::time_point end = timed_ ? Clock::now() : Clock::time_point{};
       lock.lock();
       if (timed_) tracks_[static_cast<std::size_t>(task.stage)].seconds += std::chrono::duration<double>(end - start).count();
+      --inFlight_;
       Record(task, code);
       if (waiting_ > 0) wake_.notify_all();
     }
@@ -117,6 +139,8 @@ class BlockScheduler {
   }
 
   bool Failed() const { return failed_; }
+  // Failed because no stage could go on (see FailFaultySweep).
+  bool Stuck() const { return stuck_; }
 
   // Seconds the threads spent in each stage, for benchmark profiles.
   void AddBusyTimes(PassTimes& times) const {
@@ -198,13 +222,13 @@ class BlockScheduler {
     return false;
   }
 
-  int RunTask(const Task& task, int worker) {
+  ResultCode RunTask(const Task& task, int worker) {
     SweepStage& stage = StageOf(task.stage);
     if (stage.Serial()) return stage.Advance(task.first, task.end);
     return stage.RunBlock(task.first, task.end, worker);
   }
 
-  void Record(const Task& task, int code) {
+  void Record(const Task& task, ResultCode code) {
     if (code != kDone) failed_ = true;
     Track& t = TrackOf(task.stage);
     if (StageOf(task.stage).Serial()) {
@@ -250,7 +274,7 @@ class BlockScheduler {
 
   ConversionContext& ctx_;
   const bool timed_ = ctx_.passTimes != nullptr;
-  std::vector<Link> links_;
+  std::vector<SweepLink> links_;
   const std::int64_t frames_;
   const std::int64_t blocks_;
   std::vector<Track> tracks_;
@@ -258,28 +282,26 @@ class BlockScheduler {
   std::condition_variable wake_;
   std::size_t complete_ = 0;
   int waiting_ = 0;
+  int inFlight_ = 0;  // tasks handed out and not yet recorded
   double waited_ = 0.0;  // seconds threads spent waiting, when timed
   bool failed_ = false;
+  bool stuck_ = false;
 };
 
 }  // namespace
 
-int Sweep::RunBlockwise() {
+ResultCode Sweep::RunBlockwise() {
   const std::int64_t frames = FrameCount(ctx_);
   CoreBudget* budget = ctx_.cores.get();
-  const int helpers = budget != nullptr && frames > kSweepBlockFrames ? budget->Borrow(budget->Cores() - 1) : 0;
-  std::vector<BlockScheduler::Link> links;
-  for (const Entry& e : entries_) {
-    e.stage->Prepare(helpers + 1);
-    links.push_back({e.stage, e.input});
-  }
-  BlockScheduler scheduler(ctx_, std::move(links), frames);
-  RunWithHelpers(helpers, [&](int worker) { scheduler.Work(worker); });
-  if (budget != nullptr) budget->Return(helpers);
+  const CoreLoan helpers(frames > kSweepBlockFrames ? budget : nullptr, budget != nullptr ? budget->Cores() - 1 : 0);
+  for (const SweepLink& link : links_) link.stage->Prepare(helpers.Count() + 1);
+  BlockScheduler scheduler(ctx_, links_, frames);
+  RunWithHelpers(helpers.Count(), [&](int worker) { scheduler.Work(worker); });
+  if (scheduler.Stuck()) return FailFaultySweep(ctx_);
   if (scheduler.Failed()) return kFailed;
   if (ctx_.passTimes != nullptr) scheduler.AddBusyTimes(*ctx_.passTimes);
-  for (const Entry& e : entries_) {
-    if (e.stage->Finish() != kDone) return kFailed;
+  for (const SweepLink& link : links_) {
+    if (link.stage->Finish() != kDone) return kFailed;
   }
   return kDone;
 }

@@ -14,6 +14,12 @@
 //
 // Every stage does the arithmetic of its pass in the pass's own order; only
 // the moment at which a block is worked on changes.
+//
+// A sweep wired wrong (an input that is not in it) or one that can never
+// end (a serial stage that stops getting anywhere) is a fault of the code:
+// the debug build stops at an assertion, a release build fails the sweep
+// as a failed window request does (outcome Memory5), never converting with
+// half its input or waiting for ever.
 
 #include <cstdint>
 #include <vector>
@@ -46,7 +52,7 @@ class SweepStage {
   virtual void Prepare(int workers) { static_cast<void>(workers); }
   // Parallel stages: frames [first, end) of one block, mapped; `worker`
   // tells the calling thread (0 .. workers − 1) for state of its own.
-  virtual int RunBlock(std::int64_t first, std::int64_t end, int worker);
+  virtual ResultCode RunBlock(std::int64_t first, std::int64_t end, int worker);
   // Parallel stages: how many frames from the first on this stage must have
   // finished before block [first, end) may start (at most `first`), for a
   // stage that writes in place over what earlier blocks read.
@@ -58,14 +64,14 @@ class SweepStage {
   // Serial stages: go on from where the stage stopped, reading no frame of
   // the input at or past `ready` and starting no new work at or past
   // `limit`. Reached() and Finished() tell how far it got.
-  virtual int Advance(std::int64_t ready, std::int64_t limit);
+  virtual ResultCode Advance(std::int64_t ready, std::int64_t limit);
   // Serial stages: the frames looked at so far, and the frames whose output
   // no longer changes (what a stage reading this one may read). Both reach
   // the frame count when the stage is done.
   virtual std::int64_t Reached() const { return 0; }
   virtual std::int64_t Finished() const { return Reached(); }
   // After the stage's last frame (in memory, after every stage's).
-  virtual int Finish() { return kDone; }
+  virtual ResultCode Finish() { return kDone; }
 
   // The areas the stage reads or writes (file-backed: what its window
   // requests map, and what is unmapped when it ends).
@@ -79,6 +85,13 @@ class SweepStage {
   Kind kind_;
 };
 
+// A stage and the stage whose output it reads (an index into the sweep's
+// stages; none: the areas as the sweep found them).
+struct SweepLink {
+  SweepStage* stage = nullptr;
+  int input = -1;
+};
+
 class Sweep {
  public:
   explicit Sweep(ConversionContext& ctx) : ctx_(ctx) {}
@@ -88,20 +101,17 @@ class Sweep {
   SweepStage& Add(SweepStage& stage, SweepStage* input = nullptr);
 
   // Runs every stage to its end, then adds their units to the progress.
-  // kFailed: a window failure or the abort flag ("強制中断"); the stages'
+  // kFailed: a window failure or the abort flag (outcome Aborted); the stages'
   // output is then partial.
-  int Run();
+  ResultCode Run();
 
  private:
-  struct Entry {
-    SweepStage* stage;
-    int input;  // index into entries_, or −1
-  };
-  int RunOneAfterAnother();
-  int RunBlockwise();
+  ResultCode RunOneAfterAnother();
+  ResultCode RunBlockwise();
 
   ConversionContext& ctx_;
-  std::vector<Entry> entries_;
+  std::vector<SweepLink> links_;
+  bool miswired_ = false;
 };
 
 }  // namespace tarvel

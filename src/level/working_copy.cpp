@@ -45,18 +45,18 @@ class ConvertStage final : public SweepStage {
  public:
   ConvertStage(ConversionContext& ctx, bool toFloats, const char* name)
       : SweepStage(Kind::Parallel, kAreas, name), ctx_(ctx), toFloats_(toFloats) {
-    units = static_cast<double>(FrameCount(ctx)) * ctx.store.channels;
+    units = static_cast<double>(FrameCount(ctx)) * ctx.store.Channels();
   }
 
   void Prepare(int) override { rawOffset_ = ctx_.store.RawOffsetInWorkingCopy(); }
 
-  int RunBlock(std::int64_t first, std::int64_t end, int) override {
+  ResultCode RunBlock(std::int64_t first, std::int64_t end, int) override {
     std::int16_t* raw = ctx_.store.RawFramesAt(first);
     float* working = ctx_.store.WorkingCopyAt(first);
     if (toFloats_) {
-      ToFloats(*ctx_.kernels, raw, working, end - first, ctx_.store.channels);
+      ToFloats(*ctx_.kernels, raw, working, end - first, ctx_.store.Channels());
     } else {
-      ToSamples(*ctx_.kernels, raw, working, end - first, ctx_.store.channels);
+      ToSamples(*ctx_.kernels, raw, working, end - first, ctx_.store.Channels());
     }
     return kDone;
   }
@@ -64,7 +64,7 @@ class ConvertStage final : public SweepStage {
   std::int64_t NeedsOwn(std::int64_t first, std::int64_t end) const override {
     if (!rawOffset_) return 0;
     const auto raw = static_cast<std::int64_t>(*rawOffset_);
-    const std::int64_t stride = 2 * ctx_.store.channels;
+    const std::int64_t stride = 2 * ctx_.store.Channels();
     // Bytes below the end of what the block writes, and the frames of the
     // other kind that lie there.
     const std::int64_t written = toFloats_ ? 8 * end : raw + stride * end;
@@ -84,19 +84,19 @@ std::unique_ptr<SweepStage> MakeToWorkingStage(ConversionContext& ctx) {
   return std::make_unique<ConvertStage>(ctx, true, "to floats");
 }
 
-int ToWorkingCopy(ConversionContext& ctx) {
+ResultCode ToWorkingCopy(ConversionContext& ctx) {
   const std::unique_ptr<SweepStage> stage = MakeToWorkingStage(ctx);
   Sweep sweep(ctx);
   sweep.Add(*stage);
   return sweep.Run();
 }
 
-int FromWorkingCopy(ConversionContext& ctx) {
+ResultCode FromWorkingCopy(ConversionContext& ctx) {
   ctx.store.PlaceRawFramesAtFront();
   ConvertStage stage(ctx, false, "from floats");
   Sweep sweep(ctx);
   sweep.Add(stage);
-  const int code = sweep.Run();
+  const ResultCode code = sweep.Run();
   if (code == kDone) ctx.store.MovePartialFrameToFront();
   return code;
 }

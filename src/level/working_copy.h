@@ -12,14 +12,14 @@
 namespace tarvel {
 
 // Slot c of every frame = the 16-bit sample of channel c, exactly.
-// kFailed: window failure (status text set) or abort ("強制中断").
-int ToWorkingCopy(ConversionContext& ctx);
+// kFailed: window failure (outcome set) or abort (outcome Aborted).
+ResultCode ToWorkingCopy(ConversionContext& ctx);
 // The same as a stage of a sweep.
 std::unique_ptr<SweepStage> MakeToWorkingStage(ConversionContext& ctx);
 
 // Every 16-bit sample = its slot truncated toward zero and clamped to
 // ±32767 (−32768 is never written; NaN becomes 0); the bytes of a partial
 // frame at the end of the data stay as they were read. Same failures.
-int FromWorkingCopy(ConversionContext& ctx);
+ResultCode FromWorkingCopy(ConversionContext& ctx);
 
 }  // namespace tarvel

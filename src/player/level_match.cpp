@@ -1,27 +1,11 @@
 #include "player/level_match.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace tarvel {
-namespace {
-
-std::optional<double> ParseDb(std::string_view text) {
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-}  // namespace
-
-std::optional<double> LevelMatchGain(std::string_view inputDb, std::string_view outputDb) {
-  const auto in = ParseDb(inputDb);
-  const auto out = ParseDb(outputDb);
-  if (!in || !out) return std::nullopt;
-  const double gain = std::pow(10.0, (*out - *in) / 20.0);
+std::optional<double> LevelMatchGain(std::optional<double> inputDb, std::optional<double> outputDb) {
+  if (!inputDb || !outputDb) return std::nullopt;
+  const double gain = std::pow(10.0, (*outputDb - *inputDb) / 20.0);
   if (!std::isfinite(gain)) return std::nullopt;
   return gain;
 }

@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 
 namespace tarvel {
 
-// 10^((output − input) / 20) from a row's two level texts ("89.0");
-// nullopt unless both are finite numbers and so is the gain.
-std::optional<double> LevelMatchGain(std::string_view inputDb, std::string_view outputDb);
+// 10^((output − input) / 20) from a row's two levels as its cells show
+// them; nullopt unless both are there and the gain is finite.
+std::optional<double> LevelMatchGain(std::optional<double> inputDb, std::optional<double> outputDb);
 
 // Scales little-endian 16-bit samples in place by a finite gain: product
 // in double, truncated toward zero, saturated to -32768..32767. A

@@ -1,11 +1,12 @@
 #include "player/play_queue.h"
 
-#include "batch/batch_texts.h"
 
 namespace tarvel {
 namespace {
 
-bool ResultOk(const FileList& list, int row) { return CellText(list, row, kColResult) == kOkText; }
+bool ResultOk(const FileList& list, int row) {
+  return row >= 0 && row < list.RowCount() && list.rows[static_cast<std::size_t>(row)].outcome == Outcome::Ok;
+}
 bool HasOutput(const FileList& list, int row) { return !CellText(list, row, kColOutputTime).empty(); }
 
 // One step between the two sides: forward from the output side goes to the

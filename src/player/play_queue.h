@@ -86,7 +86,8 @@ struct QueueMove {
   PlayerControls controls;
 };
 
-// Text of a cell; empty for a row outside the list.
+// Text of a text column (name, length, times, subfolder); empty for a row
+// outside the list.
 const std::string& CellText(const FileList& list, int row, int column);
 
 // The controls that do not depend on the position: shuffle, folders, the

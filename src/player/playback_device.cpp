@@ -15,14 +15,14 @@ void PlaybackDevice::Reset() {
   trackLengthMs_ = 0;
 }
 
-int PlaybackDevice::OpenDevice(const std::filesystem::path& path, std::optional<double> gain) {
+ResultCode PlaybackDevice::OpenDevice(const std::filesystem::path& path, std::optional<double> gain) {
   std::uint32_t length = 0;
   const int code = output_.Open(path, gain, length);
   trackLengthMs_ = 0;
-  if (code != 0) return code;
+  if (code != 0) return kFailed;
   everOpened_ = true;
   trackLengthMs_ = length;
-  return 0;
+  return kDone;
 }
 
 void PlaybackDevice::CloseDevice() {
@@ -31,12 +31,11 @@ void PlaybackDevice::CloseDevice() {
   playing_ = false;
 }
 
-int PlaybackDevice::StartPlay(std::uint32_t fromMs) {
+ResultCode PlaybackDevice::StartPlay(std::uint32_t fromMs) {
   if (!everOpened_) return kFailed;
-  const int code = output_.Play(fromMs);
-  playing_ = code == 0;
+  playing_ = output_.Play(fromMs) == 0;
   if (playing_) notificationDue_ = true;
-  return code;
+  return playing_ ? kDone : kFailed;
 }
 
 void PlaybackDevice::StopDevice(const std::function<void()>& pumpOne) {

@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+#include "jobs/job_state.h"
+
 namespace tarvel {
 
 inline constexpr int kSliderMax = 300;
@@ -46,11 +48,11 @@ class PlaybackDevice {
   // As if no file was ever opened (window start-up).
   void Reset();
 
-  // 0, or the output's error code (then TrackLengthMs is 0).
-  int OpenDevice(const std::filesystem::path& path, std::optional<double> gain = std::nullopt);
+  // kFailed when the output cannot open the file (then TrackLengthMs is 0).
+  ResultCode OpenDevice(const std::filesystem::path& path, std::optional<double> gain = std::nullopt);
   void CloseDevice();
-  // 0, 31 when no file was ever opened, or the output's error code.
-  int StartPlay(std::uint32_t fromMs);
+  // kFailed when no file was ever opened or the output cannot play.
+  ResultCode StartPlay(std::uint32_t fromMs);
   // Stops a play and waits, pumping events with `pumpOne`, until its
   // notification has been acknowledged. Returns at once when nothing plays.
   void StopDevice(const std::function<void()>& pumpOne);

@@ -1,6 +1,7 @@
 #include "player/transport.h"
 
 #include "filelist/folder_scan.h"
+#include "filelist/row_cells.h"
 #include "player/level_match.h"
 
 namespace tarvel {
@@ -37,11 +38,13 @@ void Transport::ResetQueue(bool playRowToo) {
 
 std::optional<double> Transport::MatchGain() const {
   if (!matchLevels_ || queue_.playSide != kSideInput) return std::nullopt;
-  return LevelMatchGain(CellText(list_, queue_.playRow, kColInputDb),
-                        CellText(list_, queue_.playRow, kColOutputDb));
+  const int row = queue_.playRow;
+  if (row < 0 || row >= list_.RowCount()) return std::nullopt;
+  const RowFigures& figures = list_.rows[static_cast<std::size_t>(row)].figures;
+  return LevelMatchGain(ShownFigure(figures, kColInputDb), ShownFigure(figures, kColOutputDb));
 }
 
-int Transport::Play() {
+ResultCode Transport::Play() {
   PlayQueue& q = queue_;
   if (q.playerBusy) return kFailed;
   q.playerBusy = true;
@@ -58,8 +61,8 @@ int Transport::Play() {
   window_.SetPlayText(name);
   // Without a folder the path would name a file relative to wherever the
   // program was started: nothing is played.
-  if (q.playPath.empty() || device_.OpenDevice(q.playPath, MatchGain()) != 0 ||
-      device_.StartPlay(q.startPositionMs) != 0) {
+  if (q.playPath.empty() || device_.OpenDevice(q.playPath, MatchGain()) != kDone ||
+      device_.StartPlay(q.startPositionMs) != kDone) {
     q.playerBusy = false;
     PlayStop(true);
     return kFailed;

@@ -51,7 +51,7 @@ class Transport final : private QueueWorld {
   // after the list was rebuilt, shuffled or pruned.
   void ResetQueue(bool playRowToo);
 
-  int Play();
+  ResultCode Play();
   void PlayStop(bool stopDevice);
 
   void OnBnClickedPlaystop();

@@ -1,7 +1,6 @@
 #include "wav/memory_limit.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "jobs/machine_limits.h"
 
@@ -29,15 +28,6 @@ std::optional<std::uint64_t> ParseMemoryLimit(std::string_view text) {
   return count << shift;
 }
 
-std::optional<std::uint64_t> MemoryLimitFromEnvironment(bool* bad) {
-  if (bad != nullptr) *bad = false;
-  const char* text = std::getenv(kMemoryLimitVariable);
-  if (text == nullptr || *text == '\0') return std::nullopt;
-  const auto limit = ParseMemoryLimit(text);
-  if (!limit && bad != nullptr) *bad = true;
-  return limit;
-}
-
 std::uint64_t MemoryBudgetFor(std::uint64_t physicalMemory, std::optional<std::uint64_t> groupLimit) {
   const std::uint64_t half = physicalMemory / 2;
   if (!groupLimit) return half;
@@ -46,9 +36,13 @@ std::uint64_t MemoryBudgetFor(std::uint64_t physicalMemory, std::optional<std::u
   return physicalMemory == 0 ? budget : std::min(half, budget);
 }
 
-std::uint64_t DefaultMemoryBudget() {
-  if (const auto limit = MemoryLimitFromEnvironment()) return *limit;
-  return MemoryBudgetFor(PhysicalMemory(), MemoryLimit());
+std::uint64_t MachineMemoryBudget() { return MemoryBudgetFor(PhysicalMemory(), MemoryLimit()); }
+
+BudgetChoice ChooseMemoryBudget(std::optional<std::uint64_t> option, const char* variable, std::uint64_t machine) {
+  if (option) return {*option, false};
+  if (variable == nullptr || *variable == '\0') return {machine, false};
+  if (const auto limit = ParseMemoryLimit(variable)) return {*limit, false};
+  return {machine, true};
 }
 
 }  // namespace tarvel

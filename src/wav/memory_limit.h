@@ -1,7 +1,8 @@
 #pragma once
 // The memory budget of the sample stores: from the memory the process may
-// use, or a limit the user gives (TARVEL_MEMORY_LIMIT, tarvel-batch
-// --memory-limit).
+// use, or a limit the user gives (tarvel-batch --memory-limit, then
+// TARVEL_MEMORY_LIMIT). Each program chooses it once, at its start, and
+// hands it to its stores; nothing below reads the environment.
 
 #include <cstdint>
 #include <optional>
@@ -19,9 +20,6 @@ inline constexpr std::uint64_t kMaxMemoryLimit = 1ull << 50;  // 1 PiB
 // "1.5G", "8GB") or for more than kMaxMemoryLimit.
 std::optional<std::uint64_t> ParseMemoryLimit(std::string_view text);
 
-// The limit TARVEL_MEMORY_LIMIT sets: nothing when it is unset or empty;
-// `bad` is set when it holds something ParseMemoryLimit refuses.
-std::optional<std::uint64_t> MemoryLimitFromEnvironment(bool* bad = nullptr);
 
 // Half the physical memory. Under a control group's limit (a container, a
 // batch job) the process is alone with it: the limit less a quarter of it
@@ -29,8 +27,18 @@ std::optional<std::uint64_t> MemoryLimitFromEnvironment(bool* bad = nullptr);
 // that is below half the physical memory.
 std::uint64_t MemoryBudgetFor(std::uint64_t physicalMemory, std::optional<std::uint64_t> groupLimit);
 
-// TARVEL_MEMORY_LIMIT when it holds a valid limit, else MemoryBudgetFor
-// this process.
-std::uint64_t DefaultMemoryBudget();
+// MemoryBudgetFor this process's memory and control groups.
+std::uint64_t MachineMemoryBudget();
+
+struct BudgetChoice {
+  std::uint64_t bytes = 0;
+  bool badVariable = false;  // TARVEL_MEMORY_LIMIT held something that is not a size
+};
+
+// The option's limit when one was given; else `variable` (the text of
+// TARVEL_MEMORY_LIMIT, null or empty when unset) when it is a size; else
+// `machine`. A variable that is not a size is reported, with `machine` as
+// the budget: tarvel-batch refuses to run, the window says so and goes on.
+BudgetChoice ChooseMemoryBudget(std::optional<std::uint64_t> option, const char* variable, std::uint64_t machine);
 
 }  // namespace tarvel

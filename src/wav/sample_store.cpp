@@ -11,15 +11,14 @@
 #include <utility>
 
 #include "wav/mapped_file.h"
-#include "wav/wav_texts.h"
 
 namespace tarvel {
 namespace {
 
-constexpr const char* kFrameEnvelopeMapFailed = kMemory3Text;
-constexpr const char* kScratchEnvelopeMapFailed = kMemory4Text;
-constexpr const char* kWorkingCopyMapFailed = kMemory5Text;
-constexpr const char* kRawFramesMapFailed = kMemory5Text;
+constexpr Outcome kFrameEnvelopeMapFailed = Outcome::Memory3;
+constexpr Outcome kScratchEnvelopeMapFailed = Outcome::Memory4;
+constexpr Outcome kWorkingCopyMapFailed = Outcome::Memory5;
+constexpr Outcome kRawFramesMapFailed = Outcome::Memory5;
 
 // One area: a heap block in memory mode, a temporary file in file-backed
 // mode. `view` is what the accessors index from in both modes.
@@ -64,6 +63,19 @@ struct SampleStore::Areas {
   Area scratchEnvelope;
   Area workingCopy;
 };
+
+std::optional<Outcome> ChannelProblem(std::uint16_t channels) {
+  if (channels > kMaxChannels) return Outcome::TooManyChannels;
+  if (channels == 0) return Outcome::NoChannels;
+  return std::nullopt;
+}
+
+StoreLayout StoreLayout::Of(const WaveFormat& format, std::uint32_t dataSize) {
+  StoreLayout layout{format, dataSize, format.channels, 0};
+  const std::uint32_t frameBytes = format.channels * format.bitsPerSample / 8u;
+  if (frameBytes > 0) layout.frameCount = dataSize / frameBytes;
+  return layout;
+}
 
 void DeleteTempFiles(const std::filesystem::path& folder) {
   for (const char* name : kTempFileNames) {
@@ -144,10 +156,16 @@ void SampleStore::FailedWith(int error) {
   }
 }
 
-int SampleStore::AllocateStore(JobState& state) {
+ResultCode SampleStore::AllocateStore(const StoreLayout& layout, JobState& state) {
   ClearFailure();
   ReleaseStore();
   InvalidateWindows();
+  layout_ = layout;
+  if (const auto problem = ChannelProblem(layout.channels)) {
+    lastFailure_ = StoreFailure::Other;
+    state.outcome.store(*problem);
+    return kFailed;
+  }
   mode_ = StoreMode::InMemory;
   Areas& a = *areas_;
 
@@ -170,25 +188,25 @@ int SampleStore::AllocateStore(JobState& state) {
     Area& area;
     const char* name;
     std::uint64_t size;
-    const char* createFailed;
-    const char* resizeFailed;
+    Outcome createFailed;
+    Outcome resizeFailed;
   };
   const Step steps[] = {
-      {a.frameEnvelope, kTempFrameEnvelope, EnvelopeBytes(), kCreateFailedText, kCreateFailed2Text},
-      {a.scratchEnvelope, kTempScratchEnvelope, EnvelopeBytes(), kCreateFailed3Text, kCreateFailed4Text},
-      {a.raw, kTempRawFrames, RawFramesBytes(), kCreateFailed5Text, kCreateFailed6Text},
-      {a.workingCopy, kTempWorkingCopy, WorkingCopyBytes(), kCreateFailed6Text, kCreateFailed6Text},
+      {a.frameEnvelope, kTempFrameEnvelope, EnvelopeBytes(), Outcome::CreateFailed, Outcome::CreateFailed2},
+      {a.scratchEnvelope, kTempScratchEnvelope, EnvelopeBytes(), Outcome::CreateFailed3, Outcome::CreateFailed4},
+      {a.raw, kTempRawFrames, RawFramesBytes(), Outcome::CreateFailed5, Outcome::CreateFailed6},
+      {a.workingCopy, kTempWorkingCopy, WorkingCopyBytes(), Outcome::CreateFailed6, Outcome::CreateFailed6},
   };
   for (const Step& step : steps) {
-    const char* failed = nullptr;
+    std::optional<Outcome> failed;
     if (!step.area.file.Create(settings_.tempFolder / step.name, settings_.guardPages)) {
       failed = step.createFailed;
     } else if (!step.area.file.Resize(step.size)) {
       failed = step.resizeFailed;
     }
-    if (failed != nullptr) {
+    if (failed) {
       FailedWith(errno);
-      state.status.Set(failed);
+      state.outcome.store(*failed);
       ReleaseStore();
       return kFailed;
     }
@@ -202,66 +220,71 @@ void SampleStore::InvalidateWindows() {
   coveredEnd_ = -1;
 }
 
-int SampleStore::MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope,
-                                 bool rawFrames, std::int64_t frame, JobState& state) {
+ResultCode SampleStore::MapStoreWindows(AreaSelection areas, Frames frame, JobState& state) {
   if (mode_ == StoreMode::InMemory) return kDone;
   if (coveredStart_ <= frame && frame < coveredEnd_) return kDone;
 
   Areas& a = *areas_;
-  const char* failure = frameEnvelope     ? kFrameEnvelopeMapFailed
-                        : scratchEnvelope ? kScratchEnvelopeMapFailed
-                                          : kWorkingCopyMapFailed;
-  if (frame < 0 || static_cast<std::uint64_t>(frame) > frameCount) {
+  const Outcome failure = areas.frameEnvelope     ? kFrameEnvelopeMapFailed
+                          : areas.scratchEnvelope ? kScratchEnvelopeMapFailed
+                                                  : kWorkingCopyMapFailed;
+  if (frame < 0 || frame > layout_.frameCount) {
     lastFailure_ = StoreFailure::Other;
-    state.status.Set(failure);
+    state.outcome.store(failure);
     return kFailed;
   }
 
-  const std::uint64_t base = static_cast<std::uint64_t>(frame) / kWindowFrames * kWindowFrames;
-  const std::uint64_t workingOffset = base * 8;
-  const std::uint64_t envelopeOffset = base * 2;
-  const std::uint64_t rawOffset = base * channels * 2;
-  const std::uint64_t frames = settings_.viewFrames;
-  const std::uint64_t workingLength = std::min(frames * 8, WorkingCopyBytes() - workingOffset);
-  const std::uint64_t envelopeLength = std::min(frames * 2, EnvelopeBytes() - envelopeOffset);
+  // Offsets and lengths in bytes; the frames are never negative here.
+  const Frames base = frame / kWindowFrames * kWindowFrames;
+  const auto bytesOf = [](Frames frames, std::uint64_t bytesPerFrame) {
+    return static_cast<std::uint64_t>(frames) * bytesPerFrame;
+  };
+  const std::uint64_t rawFrameBytes = static_cast<std::uint64_t>(Channels()) * 2;
+  const std::uint64_t workingOffset = bytesOf(base, 8);
+  const std::uint64_t envelopeOffset = bytesOf(base, 2);
+  const std::uint64_t rawOffset = bytesOf(base, rawFrameBytes);
+  const Frames frames = settings_.viewFrames;
+  const std::uint64_t workingLength = std::min(bytesOf(frames, 8), WorkingCopyBytes() - workingOffset);
+  const std::uint64_t envelopeLength = std::min(bytesOf(frames, 2), EnvelopeBytes() - envelopeOffset);
   const std::uint64_t rawLength =
-      rawOffset < RawFramesBytes() ? std::min(frames * channels * 2, RawFramesBytes() - rawOffset) : 0;
+      rawOffset < RawFramesBytes() ? std::min(bytesOf(frames, rawFrameBytes), RawFramesBytes() - rawOffset) : 0;
 
   windowBase_ = base;
-  coveredStart_ = static_cast<std::int64_t>(base);
-  coveredEnd_ = static_cast<std::int64_t>(base + workingLength / 8);
+  coveredStart_ = base;
+  coveredEnd_ = base + static_cast<Frames>(workingLength / 8);
 
-  viewsMapped_ += static_cast<std::uint64_t>(frameEnvelope) + scratchEnvelope + workingCopy + rawFrames;
-  if (frameEnvelope && !a.frameEnvelope.Remap(envelopeOffset, envelopeLength)) {
+  viewsMapped_ += static_cast<std::uint64_t>(areas.frameEnvelope) + areas.scratchEnvelope + areas.workingCopy +
+                  areas.rawFrames;
+  if (areas.frameEnvelope && !a.frameEnvelope.Remap(envelopeOffset, envelopeLength)) {
     FailedWith(errno);
-    state.status.Set(kFrameEnvelopeMapFailed);
+    state.outcome.store(kFrameEnvelopeMapFailed);
     return kFailed;
   }
-  if (scratchEnvelope && !a.scratchEnvelope.Remap(envelopeOffset, envelopeLength)) {
+  if (areas.scratchEnvelope && !a.scratchEnvelope.Remap(envelopeOffset, envelopeLength)) {
     FailedWith(errno);
-    state.status.Set(kScratchEnvelopeMapFailed);
+    state.outcome.store(kScratchEnvelopeMapFailed);
     return kFailed;
   }
-  if (workingCopy && !a.workingCopy.Remap(workingOffset, workingLength)) {
+  if (areas.workingCopy && !a.workingCopy.Remap(workingOffset, workingLength)) {
     FailedWith(errno);
-    state.status.Set(kWorkingCopyMapFailed);
+    state.outcome.store(kWorkingCopyMapFailed);
     return kFailed;
   }
-  if (rawFrames && !a.raw.Remap(rawOffset, rawLength)) {
+  if (areas.rawFrames && !a.raw.Remap(rawOffset, rawLength)) {
     FailedWith(errno);
-    state.status.Set(kRawFramesMapFailed);
+    state.outcome.store(kRawFramesMapFailed);
     return kFailed;
   }
   return kDone;
 }
 
-void SampleStore::UnmapWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope, bool rawFrames) {
+void SampleStore::UnmapWindows(AreaSelection areas) {
   if (mode_ == StoreMode::InMemory) return;
   Areas& a = *areas_;
-  if (workingCopy) a.workingCopy.UnmapView();
-  if (frameEnvelope) a.frameEnvelope.UnmapView();
-  if (scratchEnvelope) a.scratchEnvelope.UnmapView();
-  if (rawFrames) a.raw.UnmapView();
+  if (areas.workingCopy) a.workingCopy.UnmapView();
+  if (areas.frameEnvelope) a.frameEnvelope.UnmapView();
+  if (areas.scratchEnvelope) a.scratchEnvelope.UnmapView();
+  if (areas.rawFrames) a.raw.UnmapView();
   InvalidateWindows();
 }
 
@@ -297,7 +320,10 @@ void SampleStore::ReleaseMemory() {
 
 // Float slot pairs take 8 bytes a frame and raw frames 2·channels: from this
 // offset on, the floats of frame f end no later than raw frame f + 1 begins.
-std::uint64_t SampleStore::RawTailOffset() const { return (8 - 2ull * channels) * frameCount; }
+// AllocateStore has refused more channels than fit (kMaxChannels).
+std::uint64_t SampleStore::RawTailOffset() const {
+  return static_cast<std::uint64_t>(8 - 2 * Channels()) * static_cast<std::uint64_t>(layout_.frameCount);
+}
 
 void SampleStore::PlaceRawFramesAtFront() {
   if (mode_ != StoreMode::InMemory) return;
@@ -308,9 +334,9 @@ void SampleStore::PlaceRawFramesAtFront() {
 void SampleStore::MovePartialFrameToFront() {
   if (mode_ != StoreMode::InMemory || !IsAllocated()) return;
   Areas& a = *areas_;
-  const std::uint64_t whole = frameCount * channels * 2;
+  const std::uint64_t whole = static_cast<std::uint64_t>(layout_.frameCount) * static_cast<std::uint64_t>(Channels()) * 2;
   const std::uint8_t* tail = a.workingCopy.view + RawTailOffset() + whole;
-  std::memmove(a.raw.view + whole, tail, dataSize - whole);
+  std::memmove(a.raw.view + whole, tail, layout_.dataSize - whole);
 }
 
 std::uint64_t SampleStore::KeptBytes() const {
@@ -319,32 +345,26 @@ std::uint64_t SampleStore::KeptBytes() const {
          a.workingCopy.heapCapacity;
 }
 
-float* SampleStore::WorkingCopyAt(std::int64_t frame) {
-  return reinterpret_cast<float*>(areas_->workingCopy.view) +
-         (frame - static_cast<std::int64_t>(windowBase_)) * 2;
+float* SampleStore::WorkingCopyAt(Frames frame) {
+  return reinterpret_cast<float*>(areas_->workingCopy.view) + (frame - windowBase_) * 2;
 }
 
-std::uint16_t* SampleStore::FrameEnvelopeAt(std::int64_t frame) {
-  return reinterpret_cast<std::uint16_t*>(areas_->frameEnvelope.view) +
-         (frame - static_cast<std::int64_t>(windowBase_));
+std::uint16_t* SampleStore::FrameEnvelopeAt(Frames frame) {
+  return reinterpret_cast<std::uint16_t*>(areas_->frameEnvelope.view) + (frame - windowBase_);
 }
 
-std::uint16_t* SampleStore::ScratchEnvelopeAt(std::int64_t frame) {
-  return reinterpret_cast<std::uint16_t*>(areas_->scratchEnvelope.view) +
-         (frame - static_cast<std::int64_t>(windowBase_));
+std::uint16_t* SampleStore::ScratchEnvelopeAt(Frames frame) {
+  return reinterpret_cast<std::uint16_t*>(areas_->scratchEnvelope.view) + (frame - windowBase_);
 }
 
-std::int16_t* SampleStore::RawFramesAt(std::int64_t frame) {
-  return reinterpret_cast<std::int16_t*>(areas_->raw.view) +
-         (frame - static_cast<std::int64_t>(windowBase_)) * channels;
+std::int16_t* SampleStore::RawFramesAt(Frames frame) {
+  return reinterpret_cast<std::int16_t*>(areas_->raw.view) + (frame - windowBase_) * Channels();
 }
 
-std::int64_t SampleStore::CoveredStart() const {
-  return mode_ == StoreMode::InMemory ? 0 : coveredStart_;
-}
+Frames SampleStore::CoveredStart() const { return mode_ == StoreMode::InMemory ? 0 : coveredStart_; }
 
-std::int64_t SampleStore::CoveredEnd() const {
-  return mode_ == StoreMode::InMemory ? static_cast<std::int64_t>(frameCount) + 1 : coveredEnd_;
+Frames SampleStore::CoveredEnd() const {
+  return mode_ == StoreMode::InMemory ? layout_.frameCount + 1 : coveredEnd_;
 }
 
 std::optional<std::uint64_t> SampleStore::RawOffsetInWorkingCopy() const {

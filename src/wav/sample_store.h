@@ -17,8 +17,10 @@
 //   spread works in place.
 //
 // Thread contract: touched by one worker at a time; no lock.
-// Failures return kFailed with the JobState status text set, as the
+// Failures return kFailed with the JobState outcome set, as the
 // functions below describe.
+//
+// Frames are counted and indexed in one signed 64-bit type, Frames.
 
 #include <array>
 #include <cstdint>
@@ -27,10 +29,41 @@
 #include <optional>
 
 #include "jobs/job_state.h"
-#include "wav/memory_limit.h"
+#include "jobs/outcome.h"
 #include "wav/wave_format.h"
 
 namespace tarvel {
+
+// Frame counts and frame indexes: signed, so a difference is a count too.
+using Frames = std::int64_t;
+
+// The channel counts a store takes: its raw frames sit in the tail of the
+// working copy's block, 8 bytes a frame, and the file's format allows no more.
+inline constexpr int kMaxChannels = 2;
+// TooManyChannels or NoChannels for a count a store does not take; the
+// reader asks the same before any other format check.
+std::optional<Outcome> ChannelProblem(std::uint16_t channels);
+
+// What a store holds: the input's format record, its data size and what
+// follows from them. The reader makes it and hands it to AllocateStore
+// whole; the writer writes the format and the data size back.
+struct StoreLayout {
+  WaveFormat format;
+  std::uint32_t dataSize = 0;
+  std::uint16_t channels = 0;
+  Frames frameCount = 0;  // whole frames of 16-bit samples
+
+  static StoreLayout Of(const WaveFormat& format, std::uint32_t dataSize);
+};
+
+// Which areas of the store a window request maps (and an end of a pass
+// unmaps).
+struct AreaSelection {
+  bool workingCopy = false;
+  bool frameEnvelope = false;
+  bool scratchEnvelope = false;
+  bool rawFrames = false;
+};
 
 enum class StoreMode { InMemory, FileBacked };
 
@@ -51,8 +84,8 @@ inline constexpr std::array<const char*, 4> kTempFileNames = {kTempRawFrames, kT
 // covers at most kViewFrames frames; the view of each area holds exactly
 // the window's frames (32 MiB of working copy). The raw frames are copied to
 // and from the file in pieces of kRawPieceBytes.
-inline constexpr std::uint64_t kWindowFrames = 65536;
-inline constexpr std::uint64_t kViewFrames = 4194304;
+inline constexpr Frames kWindowFrames = 65536;
+inline constexpr Frames kViewFrames = 4194304;
 inline constexpr std::uint64_t kRawPieceBytes = 16ull << 20;
 
 // Deletes the four temporary files in `folder`; missing files are fine.
@@ -60,11 +93,11 @@ void DeleteTempFiles(const std::filesystem::path& folder);
 
 struct StoreSettings {
   std::filesystem::path tempFolder = ".";
-  std::uint64_t memoryBudget = DefaultMemoryBudget();
+  std::uint64_t memoryBudget = 0;  // bytes; 0 keeps every area in a file
   // For tests of the window edges: frames a window covers (a multiple of
   // kWindowFrames), and an inaccessible page on either side of every view,
   // so that a read outside a window faults at once instead of by chance.
-  std::uint64_t viewFrames = kViewFrames;
+  Frames viewFrames = kViewFrames;
   bool guardPages = false;
 };
 
@@ -75,22 +108,23 @@ class SampleStore {
   SampleStore(const SampleStore&) = delete;
   SampleStore& operator=(const SampleStore&) = delete;
 
-  // Set by the reader before AllocateStore; the writer writes them back.
-  WaveFormat format;
-  std::uint32_t dataSize = 0;
-  std::uint16_t channels = 0;
-  std::uint64_t frameCount = 0;
+  // Takes `layout` as what the store holds from now on, chooses the mode by
+  // the memory budget (and falls back to files when an allocation fails)
+  // and creates the four areas, contents undefined. A store still
+  // allocated is released first. On failure everything is released and
+  // nothing is left open; a channel count beyond kMaxChannels fails with
+  // ChannelProblem's outcome before anything is made.
+  ResultCode AllocateStore(const StoreLayout& layout, JobState& state);
+  const StoreLayout& Layout() const { return layout_; }
+  const WaveFormat& Format() const { return layout_.format; }
+  std::uint32_t DataSize() const { return layout_.dataSize; }
+  int Channels() const { return layout_.channels; }
+  Frames FrameCount() const { return layout_.frameCount; }
 
-  // Chooses the mode by the memory budget (and falls back to files when an
-  // allocation fails) and creates the four areas, contents undefined.
-  // A store still allocated is released first. On failure everything is
-  // released and nothing is left open.
-  int AllocateStore(JobState& state);
   // Afterwards the selected areas address every frame of [CoveredStart(),
   // CoveredEnd()), which includes `frame`. Does nothing in memory mode.
-  // `frame` must lie in [0, frameCount]; others fail like a failed mapping.
-  int MapStoreWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope,
-                      bool rawFrames, std::int64_t frame, JobState& state);
+  // `frame` must lie in [0, FrameCount()]; others fail like a failed mapping.
+  ResultCode MapStoreWindows(AreaSelection areas, Frames frame, JobState& state);
   void InvalidateWindows();
   // Frees every area; temporary files stay on disk. Safe to call twice.
   // In memory mode the blocks and their pages are kept for the next
@@ -113,7 +147,7 @@ class SampleStore {
   std::uint64_t KeptBytes() const;
   // The pass contract's last step: in file-backed mode unmap the selected
   // views (and forget the covered range, so no stale view is trusted).
-  void UnmapWindows(bool workingCopy, bool frameEnvelope, bool scratchEnvelope, bool rawFrames);
+  void UnmapWindows(AreaSelection areas);
 
   // Set by every call above that fails; AllocateStore and ClearFailure
   // forget it.
@@ -127,22 +161,22 @@ class SampleStore {
 
   // Window addressing, valid for frames of the covered range (in memory
   // mode for every frame). Pointers address frame `frame` itself.
-  float* WorkingCopyAt(std::int64_t frame);            // 2 floats per frame
-  std::uint16_t* FrameEnvelopeAt(std::int64_t frame);  // 1 value per frame
-  std::uint16_t* ScratchEnvelopeAt(std::int64_t frame);
-  std::int16_t* RawFramesAt(std::int64_t frame);       // `channels` samples per frame
-  // First frame past the covered range; in memory mode frameCount + 1.
-  std::int64_t CoveredEnd() const;
-  std::int64_t CoveredStart() const;
-  std::uint64_t WindowBase() const { return windowBase_; }
+  float* WorkingCopyAt(Frames frame);            // 2 floats per frame
+  std::uint16_t* FrameEnvelopeAt(Frames frame);  // 1 value per frame
+  std::uint16_t* ScratchEnvelopeAt(Frames frame);
+  std::int16_t* RawFramesAt(Frames frame);       // Channels() samples per frame
+  // First frame past the covered range; in memory mode FrameCount() + 1.
+  Frames CoveredEnd() const;
+  Frames CoveredStart() const;
+  Frames WindowBase() const { return windowBase_; }
   // Views mapped since construction (windows and raw pieces); shows how
   // often a pass remaps.
   std::uint64_t ViewsMapped() const { return viewsMapped_; }
 
-  // Area sizes in bytes, from dataSize, channels and frameCount.
-  std::uint64_t RawFramesBytes() const { return dataSize; }
-  std::uint64_t EnvelopeBytes() const { return (frameCount + 1) * 2; }
-  std::uint64_t WorkingCopyBytes() const { return (frameCount + 1) * 8; }
+  // Area sizes in bytes, from the layout.
+  std::uint64_t RawFramesBytes() const { return layout_.dataSize; }
+  std::uint64_t EnvelopeBytes() const { return static_cast<std::uint64_t>(layout_.frameCount + 1) * 2; }
+  std::uint64_t WorkingCopyBytes() const { return static_cast<std::uint64_t>(layout_.frameCount + 1) * 8; }
 
   // Memory mode: the raw frames (dataSize bytes), where they are now.
   std::uint8_t* RawBytes();
@@ -164,11 +198,12 @@ class SampleStore {
   void FailedWith(int error);
 
   StoreSettings settings_;
+  StoreLayout layout_;
   StoreMode mode_ = StoreMode::InMemory;
   std::unique_ptr<Areas> areas_;
-  std::uint64_t windowBase_ = 0;
-  std::int64_t coveredStart_ = -1;
-  std::int64_t coveredEnd_ = -1;
+  Frames windowBase_ = 0;
+  Frames coveredStart_ = -1;
+  Frames coveredEnd_ = -1;
   std::uint64_t viewsMapped_ = 0;
   StoreFailure lastFailure_ = StoreFailure::None;
 };

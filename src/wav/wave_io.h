@@ -1,6 +1,6 @@
 #pragma once
 // The reader and the writer workers. Both run on a worker thread, write
-// their failure message into the status text, and clear the file-job
+// their failure into the outcome, and clear the file-job
 // running flag as their very last act.
 
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace tarvel {
 
 struct FileJob {
   std::filesystem::path path;
-  std::int32_t result = kFailed;
+  ResultCode result = kFailed;
   PartFileRegistry* partFiles = nullptr;  // the writer lists its part file there
   // The writer: the input whose other chunks (LIST, bext, ...) go into the
   // output, after "fmt " and around "data" as they stood there; empty for
@@ -33,13 +33,13 @@ struct FileJob {
 };
 
 // Reads a 16-bit 44.1 kHz PCM WAV file (1 or 2 channels) into the store.
-// kDone: the store holds it. kFailed: status text says why; store released.
-int OpenWaveFile(FileJob& job, JobState& state, SampleStore& store);
+// kDone: the store holds it. kFailed: the outcome says why; store released.
+ResultCode OpenWaveFile(FileJob& job, JobState& state, SampleStore& store);
 
 // Writes the raw frames with the 46-byte header (and the chunks of
 // job.chunksFrom) into a temporary file beside the output and renames it
 // into place when complete and flushed. The store is released whatever the
 // outcome; on failure no file is left under the temporary name.
-int SaveWaveFile(FileJob& job, JobState& state, SampleStore& store);
+ResultCode SaveWaveFile(FileJob& job, JobState& state, SampleStore& store);
 
 }  // namespace tarvel

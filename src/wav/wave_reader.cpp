@@ -3,43 +3,39 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <optional>
 
 #include "wav/byte_source.h"
 #include "wav/riff_chunks.h"
-#include "wav/wav_texts.h"
 #include "wav/wave_io.h"
 
 namespace tarvel {
 namespace {
 
-constexpr const char* kReading = "ファイル読み込み中";
-
-// Fails with `message`; the caller's file closes when it goes out of scope.
-int Fail(JobState& state, const char* message) {
-  state.status.Set(message);
+// Fails with `outcome`; the caller's file closes when it goes out of scope.
+ResultCode Fail(JobState& state, Outcome outcome) {
+  state.outcome.store(outcome);
   return kFailed;
 }
 
-// The format checks, in the order that decides which message a file gets.
-const char* FormatProblem(const WaveFormat& f) {
-  if (f.channels > 2) return kTooManyChannelsText;
-  if (f.channels == 0) return kNoChannelsText;
-  if (f.bitsPerSample != 16) return kNot16BitText;
-  if (f.sampleRate != 44100) return kNot44kText;
-  if (f.formatTag != 1) return kNotPcmText;
-  return nullptr;
+// The format checks, in the order that decides which outcome a file gets.
+std::optional<Outcome> FormatProblem(const WaveFormat& f) {
+  if (const auto problem = ChannelProblem(f.channels)) return problem;
+  if (f.bitsPerSample != 16) return Outcome::Not16Bit;
+  if (f.sampleRate != 44100) return Outcome::Not44k;
+  if (f.formatTag != 1) return Outcome::NotPcm;
+  return std::nullopt;
 }
 
-int ReadFormat(FileSource& file, const ChunkHeader& riff, JobState& state, SampleStore& store) {
+ResultCode ReadFormat(FileSource& file, const ChunkHeader& riff, JobState& state, WaveFormat& format) {
   ChunkHeader fmt;
-  if (!FindChunk(file, riff, FourCc("fmt "), fmt)) return Fail(state, kNoFmtText);
+  if (!FindChunk(file, riff, FourCc("fmt "), fmt)) return Fail(state, Outcome::NoFmt);
   // A 16-byte chunk leaves the extra size 0; bytes past 18 are not read.
   std::array<std::uint8_t, WaveFormat::kBytes> bytes{};
   const std::uint64_t n = std::min<std::uint64_t>(fmt.size, WaveFormat::kBytes);
-  store.format = {};
-  if (file.Read(bytes.data(), n) != n) return Fail(state, kFmtSizeText);
-  store.format = WaveFormat::FromBytes(bytes);
-  if (const char* problem = FormatProblem(store.format)) return Fail(state, problem);
+  if (file.Read(bytes.data(), n) != n) return Fail(state, Outcome::FmtSize);
+  format = WaveFormat::FromBytes(bytes);
+  if (const auto problem = FormatProblem(format)) return Fail(state, *problem);
   Ascend(file, fmt);
   return kDone;
 }
@@ -51,76 +47,71 @@ bool ReadInPieces(const FileSource& file, std::uint64_t offset, std::uint8_t* in
                   CoreBudget* cores) {
   constexpr std::uint64_t kPiece = 8u << 20;
   const std::uint64_t pieces = (bytes + kPiece - 1) / kPiece;
-  const int helpers = cores != nullptr && pieces > 1 ? cores->Borrow(cores->Cores() - 1) : 0;
+  const CoreLoan helpers(pieces > 1 ? cores : nullptr, cores != nullptr ? cores->Cores() - 1 : 0);
   std::atomic<std::uint64_t> next{0};
   std::atomic<bool> failed{false};
-  RunWithHelpers(helpers, [&](int) {
+  RunWithHelpers(helpers.Count(), [&](int) {
     for (std::uint64_t k = next++; k < pieces && !failed; k = next++) {
       const std::uint64_t length = std::min(kPiece, bytes - k * kPiece);
       if (file.ReadAt(offset + k * kPiece, into + k * kPiece, length) != length) failed = true;
     }
   });
-  if (cores != nullptr) cores->Return(helpers);
   return !failed;
 }
 
-int FillRawFrames(FileSource& file, JobState& state, SampleStore& store, CoreBudget* cores) {
+ResultCode FillRawFrames(FileSource& file, JobState& state, SampleStore& store, CoreBudget* cores) {
   if (store.Mode() == StoreMode::InMemory) {
-    if (!ReadInPieces(file, file.Position(), store.RawBytes(), store.dataSize, cores)) {
-      return Fail(state, kDataSizeText);
+    if (!ReadInPieces(file, file.Position(), store.RawBytes(), store.DataSize(), cores)) {
+      return Fail(state, Outcome::DataSize);
     }
     return kDone;
   }
-  for (std::uint64_t offset = 0; offset < store.dataSize; offset += kRawPieceBytes) {
-    const std::uint64_t length = std::min<std::uint64_t>(kRawPieceBytes, store.dataSize - offset);
+  for (std::uint64_t offset = 0; offset < store.DataSize(); offset += kRawPieceBytes) {
+    const std::uint64_t length = std::min<std::uint64_t>(kRawPieceBytes, store.DataSize() - offset);
     std::uint8_t* piece = store.MapRawPiece(offset, length);
-    if (piece == nullptr) return Fail(state, kMemoryText);
-    if (file.Read(piece, length) != length) return Fail(state, kDataSizeText);
+    if (piece == nullptr) return Fail(state, Outcome::Memory);
+    if (file.Read(piece, length) != length) return Fail(state, Outcome::DataSize);
     store.UnmapRawPiece();
   }
   return kDone;
 }
 
-int ReadWave(const std::filesystem::path& path, JobState& state, SampleStore& store, CoreBudget* cores) {
-  if (path.empty()) return Fail(state, kBadPathText);
-  state.activity.Set(kReading);
-  store.dataSize = 0;
-  store.format = {};
+ResultCode ReadWave(const std::filesystem::path& path, JobState& state, SampleStore& store, CoreBudget* cores) {
+  if (path.empty()) return Fail(state, Outcome::BadPath);
+  state.step.store(Step::Reading);
 
   FileSource file;
-  if (!file.Open(path)) return Fail(state, kOpenFailedText);
+  if (!file.Open(path)) return Fail(state, Outcome::OpenFailed);
   ChunkHeader riff;
-  if (!FindRiff(file, FourCc("WAVE"), riff)) return Fail(state, kNotWavText);
-  if (ReadFormat(file, riff, state, store) != kDone) return kFailed;
+  if (!FindRiff(file, FourCc("WAVE"), riff)) return Fail(state, Outcome::NotWav);
+  WaveFormat format;
+  if (ReadFormat(file, riff, state, format) != kDone) return kFailed;
 
   // Searched onwards from the end of "fmt ": a "data" chunk before it is not found.
   ChunkHeader data;
-  if (!FindChunk(file, riff, FourCc("data"), data)) return Fail(state, kNoDataText);
-  store.dataSize = data.size;
-  if (store.dataSize == 0) return Fail(state, kEmptyFileText);
+  if (!FindChunk(file, riff, FourCc("data"), data)) return Fail(state, Outcome::NoData);
+  if (data.size == 0) return Fail(state, Outcome::EmptyFile);
   // A truncated file would fail while copying anyway; failing before the
   // store exists spares gigabytes of temporary files for a lying header.
-  if (file.Size() - data.dataOffset < store.dataSize) return Fail(state, kDataSizeText);
-  store.channels = store.format.channels;
-  store.frameCount = store.dataSize / (store.channels * store.format.bitsPerSample / 8u);
+  if (file.Size() - data.dataOffset < data.size) return Fail(state, Outcome::DataSize);
 
-  if (store.AllocateStore(state) != kDone) return kFailed;
+  if (store.AllocateStore(StoreLayout::Of(format, data.size), state) != kDone) return kFailed;
   if (FillRawFrames(file, state, store, cores) != kDone) {
     store.ReleaseStore();
     return kFailed;
   }
   if (!file.Close()) {
     store.ReleaseStore();
-    return Fail(state, kCloseFailedText);
+    return Fail(state, Outcome::CloseFailed);
   }
   return kDone;
 }
 
 }  // namespace
 
-int OpenWaveFile(FileJob& job, JobState& state, SampleStore& store) {
+ResultCode OpenWaveFile(FileJob& job, JobState& state, SampleStore& store) {
   job.result = kDone;
-  const int code = ReadWave(job.path, state, store, job.cores);
+  const ResultCode code = ReadWave(job.path, state, store, job.cores);
   job.result = code;
   state.fileJobRunning.store(false, std::memory_order_release);
   return code;

@@ -1,6 +1,7 @@
 #include "window/batch_panel.h"
 
 #include "batch/batch_run.h"
+#include "texts/face_texts.h"
 #include "window/control_states.h"
 #include "window/face.h"
 #include "window/player_panel.h"
@@ -12,7 +13,7 @@ namespace tarvel {
 void BatchPanel::OnBnClickedStart() {
   if (running_) return;  // a click queued before 1001 was turned off
   Settings& s = p_.settings;
-  NumericSettings texts{s.targetText, s.limitText};
+  const CheckedSettings checked = CheckNumericSettings({s.targetText, s.limitText});
   BatchOptions options;
   options.overwrite = s.overWrite != 0;
   options.conversion.limiterOn = s.hizumiMode != 0;
@@ -21,17 +22,17 @@ void BatchPanel::OnBnClickedStart() {
 
   running_ = true;
   BatchRun run(p_.list, *this, {&p_.lane});
-  run.Run(texts, options);
+  static_cast<void>(run.Run(checked, options));
   running_ = false;
   // A refused limit leaves the target rewritten, in memory only.
-  s.targetText = texts.targetText;
-  s.limitText = texts.limitText;
+  s.targetText = checked.texts.targetText;
+  s.limitText = checked.texts.limitText;
 }
 
 void BatchPanel::OnProgressTimer() {
   if (!p_.lane.state.batchActive.load()) return;
   p_.controls.SetValue(kIdFileProgress, p_.lane.state.progressPercent.load());
-  p_.texts.SetStatus(kIdActivity, p_.lane.state.activity.Get());
+  p_.texts.SetStatus(kIdActivity, WindowText(p_.lane.state.step.load()));
   p_.texts.Show();
 }
 
@@ -41,9 +42,9 @@ Pump& BatchPanel::WorkerPump() { return p_.pump.WorkerPump(); }
 
 void BatchPanel::PumpOne() { p_.pump.PumpOne(); }
 
-void BatchPanel::ShowMessage(const std::string& text) { p_.prompts.Message(text, MessageIcon::kNone); }
+void BatchPanel::ShowMessage(Notice notice) { p_.prompts.Message(WindowText(notice), MessageIcon::kNone); }
 
-bool BatchPanel::AskOkCancel(const std::string& text) { return p_.prompts.AskOkCancel(text); }
+bool BatchPanel::AskOkCancel(Notice question) { return p_.prompts.AskOkCancel(WindowText(question)); }
 
 void BatchPanel::RunStarting(const NumericSettings& texts) {
   p_.player.Player().OnBnClickedPlaystop();

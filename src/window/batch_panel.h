@@ -59,8 +59,8 @@ class BatchPanel final : public BatchHost {
   // BatchHost
   Pump& WorkerPump() override;
   void PumpOne() override;
-  void ShowMessage(const std::string& text) override;
-  bool AskOkCancel(const std::string& text) override;
+  void ShowMessage(Notice notice) override;
+  bool AskOkCancel(Notice question) override;
   void RunStarting(const NumericSettings& texts) override;
   void RunStarted(int rowCount) override;
   void RowEntered(int row) override;

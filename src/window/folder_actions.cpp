@@ -1,6 +1,6 @@
 #include "window/folder_actions.h"
 
-#include "batch/batch_texts.h"
+#include "texts/face_texts.h"
 #include "filelist/folder_relation.h"
 #include "filelist/folder_scan.h"
 #include "window/face.h"
@@ -38,7 +38,7 @@ void FolderActions::OnInputFolder(bool restoring) {
   if (take) {
     const std::filesystem::path candidate = restoring ? PathFromUtf8(p_.settings.readPath) : chosenFolder_;
     if (Conflict(candidate, p_.list.outputFolder)) {
-      if (!restoring) p_.prompts.Message(kSameInputFolderMessage, MessageIcon::kWarning);
+      if (!restoring) p_.prompts.Message(WindowText(Notice::SameInputFolder), MessageIcon::kWarning);
     } else {
       RebuildList(candidate, restoring);
     }
@@ -84,7 +84,7 @@ void FolderActions::OnOutputFolder(bool restoring) {
       p_.player.Player().ResetQueue(true);
       if (!restoring) p_.player.SelectPlaySource();
     } else if (!restoring) {
-      p_.prompts.Message(kSameOutputFolderMessage, MessageIcon::kWarning);
+      p_.prompts.Message(WindowText(Notice::SameOutputFolder), MessageIcon::kWarning);
     }
   }
   EnableAfter(true);

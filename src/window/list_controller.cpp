@@ -4,6 +4,7 @@
 
 #include "jobs/job_state.h"
 #include "player/transport.h"
+#include "texts/face_texts.h"
 #include "window/face.h"
 
 namespace tarvel {
@@ -23,7 +24,7 @@ void ListController::OnHeaderClicked(int column) {
   if (Refused()) return;
   busy_.ShowBusy("ソート中");
   const std::vector<int> selected = rows_.SelectedRows();
-  SortByColumn(list_, sort_, column);
+  SortByColumn(list_, sort_, column, &WindowText);
   rows_.RowsReset();
   Reselect(selected);
   busy_.HideBusy();

@@ -43,7 +43,7 @@ void MainWindow::OnInitDialog() {
   Jobs().batchActive = false;
   restoreFolders_ = false;
 
-  Jobs().activity.Set("");
+  Jobs().step.store(Step::Idle);
   texts_.SetStatus(kIdActivity, {});
   texts_.SetStatus(kIdPlayerState, {});
   list_.inputFolder.clear();

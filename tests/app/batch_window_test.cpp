@@ -20,10 +20,11 @@
 #include <unistd.h>
 
 #include "window/control_table.h"
-#include "batch/batch_texts.h"
 #include "filelist/folder_scan.h"
+#include "filelist/row_cells.h"
 #include "gui_fixture.h"
 #include "support/test_support.h"
+#include "texts/face_texts.h"
 
 using namespace tarvel;
 using tarvel::testing::Window;
@@ -68,7 +69,7 @@ void WriteEightBit(const fs::path& path) {
 
 std::vector<std::string> Results(MainDlg& dlg) {
   std::vector<std::string> results;
-  for (const FileRow& row : dlg.Window().List().rows) results.push_back(row.cells[kColResult]);
+  for (const FileRow& row : dlg.Window().List().rows) results.push_back(CellText(row, kColResult, &WindowText));
   return results;
 }
 
@@ -117,7 +118,7 @@ std::function<bool()> AtStep(MainDlg& dlg, const QString& counter, std::vector<s
   auto next = std::make_shared<std::size_t>(0);
   return [&dlg, counter, steps, next] {
     if (QString::fromStdString(dlg.Window().Texts().Status(kIdRowCounter)) != counter) return false;
-    if (dlg.Window().Lane().state.activity.Get() == steps[*next]) ++*next;
+    if (WindowText(dlg.Window().Lane().state.step.load()) == steps[*next]) ++*next;
     return *next == steps.size();
   };
 }
@@ -188,7 +189,7 @@ class BatchWindowTest : public QObject {
       const QJsonObject cells = report[i].toObject();
       for (int c = 0; c < kColumnCount; ++c) {
         if (c == kColOutputTime) continue;  // two files written moments apart
-        QCOMPARE(row.cells[c], cells[keys[c]].toString().toStdString());
+        QCOMPARE(CellText(row, c, &WindowText), cells[keys[c]].toString().toStdString());
       }
       QCOMPARE(row.cells[kColOutputTime].empty(), cells["output_time"].toString().isEmpty());
       const fs::path output = RowOutputPath(dlg.Window().List(), row);
@@ -197,11 +198,11 @@ class BatchWindowTest : public QObject {
         QCOMPARE(row.cells[kColOutputTime], LocalTimeText(fs::last_write_time(output)));
       }
     }
-    QCOMPARE(Results(dlg), (std::vector<std::string>{"OK", "OK", Results(dlg)[2], kSkipSameNameText}));
+    QCOMPARE(Results(dlg), (std::vector<std::string>{"OK", "OK", Results(dlg)[2], WindowText(Outcome::SkippedExists)}));
     QVERIFY(!Results(dlg)[2].empty() && Results(dlg)[2] != "OK");
 
     // What the window shows after the run.
-    QCOMPARE(w.prompts.messages, QStringList{QString::fromUtf8(kFinishedMessage)});
+    QCOMPARE(w.prompts.messages, QStringList{QString::fromUtf8(WindowText(Notice::Finished))});
     QCOMPARE(EditText(dlg, kIdTargetEdit), QStringLiteral("91.3"));
     QCOMPARE(EditText(dlg, kIdLimitEdit), QStringLiteral("0.500"));
     QCOMPARE(BarValue(dlg, kIdTotalProgress), 100);
@@ -224,8 +225,8 @@ class BatchWindowTest : public QObject {
     QTest::addColumn<QString>("message");  // empty: the run goes ahead
     QTest::addColumn<QString>("shownTarget");
     QTest::addColumn<QString>("shownLimit");
-    const QString targetRange = QString::fromUtf8(kTargetRangeMessage);
-    const QString limitRange = QString::fromUtf8(kLimitRangeMessage);
+    const QString targetRange = QString::fromUtf8(WindowText(Notice::TargetRange));
+    const QString limitRange = QString::fromUtf8(WindowText(Notice::LimitRange));
     QTest::newRow("60") << "60" << "0.1" << "" << "60.0" << "0.100";
     QTest::newRow("99") << "99" << "0.1" << "" << "99.0" << "0.100";
     QTest::newRow("89.99") << "89.99" << "0.1" << "" << "89.9" << "0.100";
@@ -253,7 +254,7 @@ class BatchWindowTest : public QObject {
     bool restore = false;
     const Settings stored = SettingsStore(kProgram).Load(restore);
     if (message.isEmpty()) {
-      QCOMPARE(w.prompts.messages, QStringList{QString::fromUtf8(kFinishedMessage)});
+      QCOMPARE(w.prompts.messages, QStringList{QString::fromUtf8(WindowText(Notice::Finished))});
       QCOMPARE(Results(dlg), std::vector<std::string>{"OK"});
       QCOMPARE(QString::fromStdString(stored.targetText), shownTarget);
     } else {
@@ -275,7 +276,7 @@ class BatchWindowTest : public QObject {
     MainDlg& dlg = *w.dlg;
     w.prompts.answerOk = false;
     Click(dlg, kIdStart);
-    QCOMPARE(w.prompts.questions, QStringList{QString::fromUtf8(kStaleOutputQuestion)});
+    QCOMPARE(w.prompts.questions, QStringList{QString::fromUtf8(WindowText(Notice::StaleOutputs))});
     QVERIFY(w.prompts.messages.isEmpty());
     QCOMPARE(fs::file_size(out_ / "a.wav"), std::uintmax_t(3));
     w.prompts.answerOk = true;
@@ -297,19 +298,19 @@ class BatchWindowTest : public QObject {
     Click(dlg, kIdStart);
     QVERIFY(abort.Done());
     QVERIFY(abortWasEnabled);
-    QCOMPARE(Results(dlg), (std::vector<std::string>{"OK", "OK", kAbortedText, "", ""}));
+    QCOMPARE(Results(dlg), (std::vector<std::string>{"OK", "OK", WindowText(Outcome::Aborted), "", ""}));
     for (int row : {3, 4}) QCOMPARE(dlg.Window().List().rows[row].cells, before[row].cells);
     // The graphs still show the second file, and so does their caption.
     QCOMPARE(LabelText(dlg, kIdGraphFileName), QStringLiteral("2.wav"));
     QVERIFY(!fs::exists(out_ / "3.wav"));
-    QCOMPARE(w.prompts.messages, QStringList{QString::fromUtf8(kFinishedMessage)});
+    QCOMPARE(w.prompts.messages, QStringList{QString::fromUtf8(WindowText(Notice::Finished))});
     VerifyIdleControls(dlg);
     for (const FileRow& row : dlg.Window().List().rows) QCOMPARE(row.nameImage, int(kImageRest));
     QVERIFY(IsEmptyFolder(w.storeFolder.path()));
 
     Click(dlg, kIdStart);
     QCOMPARE(Results(dlg),
-             (std::vector<std::string>{kSkipSameNameText, kSkipSameNameText, "OK", "OK", "OK"}));
+             (std::vector<std::string>{WindowText(Outcome::SkippedExists), WindowText(Outcome::SkippedExists), "OK", "OK", "OK"}));
   }
 
   // A read or a write in progress completes; the conversion after a read
@@ -317,7 +318,7 @@ class BatchWindowTest : public QObject {
   void abortWhileReadingOrWriting_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("result");
-    QTest::newRow("reading") << QStringList{kReading} << kAbortedText;
+    QTest::newRow("reading") << QStringList{kReading} << WindowText(Outcome::Aborted);
     QTest::newRow("writing") << QStringList{kConverting, kSaving} << "OK";
   }
   void abortWhileReadingOrWriting() {
@@ -368,11 +369,11 @@ class BatchWindowTest : public QObject {
     QVERIFY(close.Done());
     QVERIFY(tempFilesInUse);
     QVERIFY(!dlg.isVisible());
-    QCOMPARE(w.prompts.messages, QStringList{QString::fromUtf8(kFinishedMessage)});
+    QCOMPARE(w.prompts.messages, QStringList{QString::fromUtf8(WindowText(Notice::Finished))});
     QVERIFY(visibleAtMessage);
     QVERIFY(!w.lane.state.conversionThread.Holds());
     QVERIFY(!w.lane.state.fileJobThread.Holds());
-    QCOMPARE(Results(dlg), (std::vector<std::string>{"OK", kAbortedText, ""}));
+    QCOMPARE(Results(dlg), (std::vector<std::string>{"OK", WindowText(Outcome::Aborted), ""}));
     QVERIFY(!fs::exists(out_ / "2.wav"));
     QVERIFY(IsEmptyFolder(w.storeFolder.path()));
     bool restore = false;

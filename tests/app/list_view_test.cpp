@@ -13,9 +13,9 @@
 #include "window/control_table.h"
 #include "app/file_table_model.h"
 #include "window/list_controller.h"
-#include "batch/batch_texts.h"
 #include "gui_fixture.h"
 #include "support/test_support.h"
+#include "texts/face_texts.h"
 
 using namespace tarvel;
 using tarvel::testing::Window;
@@ -135,13 +135,13 @@ class ListViewTest : public QObject {
     dlg.show();
     const std::string longName = "2007年 東京ライブ アンコール 完全版.wav";
     dlg.Window().List().rows[0].cells[kColName] = longName;
-    dlg.Window().List().rows[0].cells[kColResult] = kSkipSameNameText;
-    dlg.Window().List().rows[1].cells[kColResult] = kAbortedText;
-    dlg.Window().List().rows[2].cells[kColResult] = "OK";
+    dlg.Window().List().rows[0].outcome = Outcome::SkippedExists;
+    dlg.Window().List().rows[1].outcome = Outcome::Aborted;
+    dlg.Window().List().rows[2].outcome = Outcome::Ok;
     dlg.Model().Reset();
     struct Cell { int row, column; std::string tip; };
-    for (const Cell& c : {Cell{0, kColName, longName}, Cell{0, kColResult, kSkipSameNameText},
-                          Cell{1, kColResult, kAbortedText}, Cell{2, kColResult, ""}, Cell{1, kColName, ""}}) {
+    for (const Cell& c : {Cell{0, kColName, longName}, Cell{0, kColResult, WindowText(Outcome::SkippedExists)},
+                          Cell{1, kColResult, WindowText(Outcome::Aborted)}, Cell{2, kColResult, ""}, Cell{1, kColName, ""}}) {
       QToolTip::hideText();  // gone once its fade has run
       QTRY_VERIFY_WITH_TIMEOUT(QToolTip::text().isEmpty(), 60000);
       QTableView& table = dlg.Table();

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -22,9 +23,12 @@
 #include "window/control_table.h"
 #include "app/dialog_units.h"
 #include "app/file_table_model.h"
+#include "app/main_app.h"
 #include "app/qt_pump.h"
 #include "display/graph_frame.h"
 #include "gui_fixture.h"
+#include "texts/face_texts.h"
+#include "wav/memory_limit.h"
 
 using namespace tarvel;
 using tarvel::testing::Window;
@@ -382,7 +386,7 @@ class MainWindowTest : public QObject {
     MainDlg& dlg = *w.dlg;
     auto* bar = static_cast<QProgressBar*>(dlg.Control(kIdFileProgress));
     w.lane.state.progressPercent = 40;
-    w.lane.state.activity.Set("処理中");
+    w.lane.state.step.store(Step::Converting);
     dlg.Window().OnTimer(TimerId::kProgress);
     QCOMPARE(bar->value(), 0);
     w.lane.state.batchActive = true;
@@ -417,6 +421,21 @@ class MainWindowTest : public QObject {
       waker.join();
     }
     QVERIFY(!watchdogFired);
+  }
+
+  // TARVEL_MEMORY_LIMIT that is not a size: the window says so at its
+  // start and goes on with the machine's budget; a size is taken quietly.
+  void memoryLimitVariableIsCheckedAtStart() {
+    testing::FakePrompts prompts;
+    ::setenv("TARVEL_MEMORY_LIMIT", "lots", 1);
+    QCOMPARE(WindowMemoryBudget(prompts), MachineMemoryBudget());
+    QCOMPARE(prompts.messages, QStringList{QString::fromUtf8(WindowText(Notice::BadMemoryLimit))});
+    QCOMPARE(prompts.icons, std::vector<MessageIcon>{MessageIcon::kWarning});
+    ::setenv("TARVEL_MEMORY_LIMIT", "2M", 1);
+    QCOMPARE(WindowMemoryBudget(prompts), std::uint64_t{2} << 20);
+    ::unsetenv("TARVEL_MEMORY_LIMIT");
+    QCOMPARE(WindowMemoryBudget(prompts), MachineMemoryBudget());
+    QCOMPARE(prompts.messages.size(), 1);
   }
 };
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <fstream>
 
-#include "batch/batch_texts.h"
 #include "batch/output_folders.h"
 #include "support/test_support.h"
 
@@ -31,38 +30,37 @@ TEST(CheckNumericSettings, AcceptsRewritesOrRejects) {
   const struct {
     const char* target;
     const char* limit;
-    const char* message;
+    std::optional<Notice> failure;
     const char* targetAfter;
     const char* limitAfter;
     double targetDb;
     double limitValue;
   } cases[] = {
-      {"89", "0.1", nullptr, "89.0", "0.100", 89.0, 0.1},
-      {"60", "0", nullptr, "60.0", "0.000", 60.0, 0.0},
-      {"99", "20", nullptr, "99.0", "20.000", 99.0, 20.0},
-      {"89.99", "0.1239", nullptr, "89.9", "0.123", 89.9, 0.123},
-      {" 75.55xyz", "1.9999", nullptr, "75.5", "1.999", 75.5, 1.999},
-      {"abc", "0.1", kTargetRangeMessage, "abc", "0.1", 0, 0},
-      {"59.99", "0.1", kTargetRangeMessage, "59.99", "0.1", 0, 0},
-      {"99.01", "0.1", kTargetRangeMessage, "99.01", "0.1", 0, 0},
-      {"nan", "0.1", kTargetRangeMessage, "nan", "0.1", 0, 0},
-      {"89", "20.0001", kLimitRangeMessage, "89.0", "20.0001", 0, 0},
-      {"89", "-0.001", kLimitRangeMessage, "89.0", "-0.001", 0, 0},
-      {"89", "nan", kLimitRangeMessage, "89.0", "nan", 0, 0},
+      {"89", "0.1", std::nullopt, "89.0", "0.100", 89.0, 0.1},
+      {"60", "0", std::nullopt, "60.0", "0.000", 60.0, 0.0},
+      {"99", "20", std::nullopt, "99.0", "20.000", 99.0, 20.0},
+      {"89.99", "0.1239", std::nullopt, "89.9", "0.123", 89.9, 0.123},
+      {" 75.55xyz", "1.9999", std::nullopt, "75.5", "1.999", 75.5, 1.999},
+      {"abc", "0.1", Notice::TargetRange, "abc", "0.1", 0, 0},
+      {"59.99", "0.1", Notice::TargetRange, "59.99", "0.1", 0, 0},
+      {"99.01", "0.1", Notice::TargetRange, "99.01", "0.1", 0, 0},
+      {"nan", "0.1", Notice::TargetRange, "nan", "0.1", 0, 0},
+      {"89", "20.0001", Notice::LimitRange, "89.0", "20.0001", 0, 0},
+      {"89", "-0.001", Notice::LimitRange, "89.0", "-0.001", 0, 0},
+      {"89", "nan", Notice::LimitRange, "89.0", "nan", 0, 0},
   };
   for (const auto& c : cases) {
-    NumericSettings texts{c.target, c.limit};
-    const CheckResult result = CheckNumericSettings(texts);
+    const CheckedSettings result = CheckNumericSettings({c.target, c.limit});
     SCOPED_TRACE(std::string(c.target) + " / " + c.limit);
-    if (c.message) {
-      EXPECT_STREQ(result.message, c.message);
+    if (c.failure) {
+      EXPECT_EQ(result.failure, c.failure);
     } else {
       EXPECT_TRUE(result.Ok());
       EXPECT_DOUBLE_EQ(result.targetDb, c.targetDb);
       EXPECT_DOUBLE_EQ(result.distortionLimit, c.limitValue);
     }
-    EXPECT_EQ(texts.targetText, c.targetAfter);
-    EXPECT_EQ(texts.limitText, c.limitAfter);
+    EXPECT_EQ(result.texts.targetText, c.targetAfter);
+    EXPECT_EQ(result.texts.limitText, c.limitAfter);
   }
 }
 

@@ -10,14 +10,17 @@
 #include <map>
 #include <set>
 
-#include "batch/batch_texts.h"
 #include "filelist/folder_scan.h"
+#include "filelist/row_cells.h"
+#include "support/outcome_print.h"
 #include "support/test_support.h"
 
 namespace tarvel {
 namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
+
+std::string Word(const FileRow& row) { return row.outcome ? TextsOf(*row.outcome).word : ""; }
 
 // A pump that can act as the window would while a step runs.
 class ScriptedPump final : public Pump {
@@ -36,8 +39,8 @@ class ScriptedPump final : public Pump {
 class RecordingHost final : public BatchHost {
  public:
   ScriptedPump pump;
-  std::vector<std::string> messages;
-  std::vector<std::string> questions;
+  std::vector<Notice> messages;
+  std::vector<Notice> questions;
   bool answer = true;
   bool started = false;
   int lastPercent = -1;
@@ -55,9 +58,9 @@ class RecordingHost final : public BatchHost {
     enteredRows.push_back(row);
     if (blinking) blinking->rows[row].nameImage = kImageConvertA;
   }
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  bool AskOkCancel(const std::string& text) override {
-    questions.push_back(text);
+  void ShowMessage(Notice notice) override { messages.push_back(notice); }
+  bool AskOkCancel(Notice question) override {
+    questions.push_back(question);
     return answer;
   }
   void RunStarting(const NumericSettings&) override { started = true; }
@@ -119,12 +122,13 @@ struct Fixture {
     std::vector<ConversionLane*> raw;
     for (auto& lane : lanes) raw.push_back(lane.get());
     BatchRun run(list, host, raw);
-    return run.Run(texts, options);
+    return run.Run(CheckNumericSettings(texts), options);
   }
+  // The rows' outcomes as report words; "" for none.
   std::vector<std::string> Results() const {
-    std::vector<std::string> cells;
-    for (const FileRow& row : list.rows) cells.push_back(row.cells[kColResult]);
-    return cells;
+    std::vector<std::string> words;
+    for (const FileRow& row : list.rows) words.push_back(Word(row));
+    return words;
   }
 };
 
@@ -143,7 +147,7 @@ FileBytes Contents(const fs::path& folder) {
 
 std::map<std::string, std::string> ResultsByName(const FileList& list) {
   std::map<std::string, std::string> results;
-  for (const FileRow& row : list.rows) results[row.cells[kColName]] = row.cells[kColResult];
+  for (const FileRow& row : list.rows) results[row.cells[kColName]] = Word(row);
   return results;
 }
 
@@ -152,17 +156,17 @@ TEST(BatchRun, ConvertsEveryRowAndFillsItsCells) {
   RecordingHost host;
   EXPECT_EQ(f.Run(host), BatchOutcome::Completed);
 
-  EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK"}));
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"ok", "ok"}));
   for (const FileRow& row : f.list.rows) {
     const fs::path output = RowOutputPath(f.list, row);
     ASSERT_TRUE(fs::is_regular_file(output)) << output;
     EXPECT_EQ(row.cells[kColOutputTime], LocalTimeText(fs::last_write_time(output)));
     for (int column : {kColInputDb, kColOutputDb, kColDistortion, kColLowGain, kColHighGain}) {  // repair: empty when nothing was clipped
-      EXPECT_FALSE(row.cells[column].empty()) << column << " " << row.cells[kColName];
+      EXPECT_FALSE(FigureCell(row.figures, column).empty()) << column << " " << row.cells[kColName];
     }
     EXPECT_EQ(row.nameImage, kImageRest);
   }
-  EXPECT_EQ(host.messages, std::vector<std::string>{kFinishedMessage});
+  EXPECT_EQ(host.messages, std::vector<Notice>{Notice::Finished});
   EXPECT_EQ(host.lastPercent, 100);
   EXPECT_EQ(host.firstReadRows, std::vector<int>{0});
   EXPECT_FALSE(f.lanes[0]->state.batchActive.load());
@@ -177,14 +181,14 @@ TEST(BatchRun, FailedChecksAndCancelStartNothing) {
   RecordingHost host;
   EXPECT_EQ(f.Run(host, {}, {"abc", "0.1"}), BatchOutcome::ChecksFailed);
   EXPECT_EQ(f.Run(host, {}, {"89", "21"}), BatchOutcome::ChecksFailed);
-  EXPECT_EQ(host.messages, (std::vector<std::string>{kTargetRangeMessage, kLimitRangeMessage}));
+  EXPECT_EQ(host.messages, (std::vector<Notice>{Notice::TargetRange, Notice::LimitRange}));
 
   f.list.staleOutputFound = true;
   host.answer = false;
   BatchOptions overwrite;
   overwrite.overwrite = true;
   EXPECT_EQ(f.Run(host, overwrite), BatchOutcome::Cancelled);
-  EXPECT_EQ(host.questions, std::vector<std::string>{kStaleOutputQuestion});
+  EXPECT_EQ(host.questions, std::vector<Notice>{Notice::StaleOutputs});
   EXPECT_FALSE(f.Run(host, {}) == BatchOutcome::Cancelled);  // asked only with overwrite on
   EXPECT_EQ(host.questions.size(), 1u);
 }
@@ -196,25 +200,25 @@ TEST(BatchRun, SkipRulesAndASecondRun) {
   RecordingHost host;
   host.playing = f.list.outputFolder / "playing.wav";
   f.Run(host);
-  EXPECT_EQ(f.Results(), (std::vector<std::string>{kSkipSameNameText, "OK", kSkipPlayingText}));
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"skipped_exists", "ok", "skipped_playing"}));
   EXPECT_EQ(testing::ReadFileBytes(f.list.outputFolder / "exists.wav").size(), 12u);
 
   // Overwrite off: the same-name test comes before the row's own result.
   f.Run(host);
-  EXPECT_EQ(f.Results(), (std::vector<std::string>{kSkipSameNameText, kSkipSameNameText, kSkipPlayingText}));
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"skipped_exists", "skipped_exists", "skipped_playing"}));
 
   // Overwrite on: rows that show a result are left alone.
   const auto before = fs::last_write_time(f.list.outputFolder / "fresh.wav");
   BatchOptions overwrite;
   overwrite.overwrite = true;
   f.Run(host, overwrite);
-  EXPECT_EQ(f.Results(), (std::vector<std::string>{kSkipSameNameText, kSkipSameNameText, kSkipPlayingText}));
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"skipped_exists", "skipped_exists", "skipped_playing"}));
   EXPECT_EQ(fs::last_write_time(f.list.outputFolder / "fresh.wav"), before);
 
   // A rebuilt list converts them all.
   f.Rescan();
   f.Run(host, overwrite);
-  EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK", "OK"}));
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"ok", "ok", "ok"}));
   EXPECT_GT(testing::ReadFileBytes(f.list.outputFolder / "exists.wav").size(), 1000u);
 }
 
@@ -228,18 +232,18 @@ TEST(BatchRun, FolderAndWriteFailuresStayInTheirRows) {
   // "blocked" is a file, so out/blocked/x cannot be made. List order: the
   // top folder's block (dir.wav, ok.wav) below blocked/x/a.wav.
   ASSERT_EQ(f.list.rows[0].cells[kColName], "a.wav");
-  EXPECT_EQ(f.list.rows[0].cells[kColResult], kSubfolderFailedText);
-  EXPECT_TRUE(f.list.rows[0].cells[kColInputDb].empty());
+  EXPECT_EQ(f.list.rows[0].outcome, Outcome::SubfolderFailed);
+  EXPECT_FALSE(f.list.rows[0].figures.inputDb);
 
   const FileRow& failed = f.list.rows[1];
   ASSERT_EQ(failed.cells[kColName], "dir.wav");
-  EXPECT_NE(failed.cells[kColResult], "OK");
-  EXPECT_FALSE(failed.cells[kColResult].empty());
-  EXPECT_FALSE(failed.cells[kColInputDb].empty());
-  EXPECT_FALSE(failed.cells[kColOutputDb].empty());
+  ASSERT_TRUE(failed.outcome);
+  EXPECT_NE(failed.outcome, Outcome::Ok);
+  EXPECT_TRUE(failed.figures.inputDb);
+  EXPECT_TRUE(failed.figures.outputDb);
   EXPECT_TRUE(failed.cells[kColOutputTime].empty());
   EXPECT_TRUE(fs::is_directory(f.list.outputFolder / "dir.wav"));
-  EXPECT_EQ(f.list.rows[2].cells[kColResult], "OK");
+  EXPECT_EQ(f.list.rows[2].outcome, Outcome::Ok);
 
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(f.list.outputFolder)) left.push_back(entry.path().filename().string());
@@ -265,11 +269,11 @@ TEST(BatchRun, OutputsThatResolveIntoTheInputTreeAreRefused) {
   overwrite.overwrite = true;
   EXPECT_EQ(f.Run(host, overwrite), BatchOutcome::Completed);
 
-  EXPECT_EQ(ResultsByName(f.list), (std::map<std::string, std::string>{{"a.wav", "OK"},
-                                                                       {"b.wav", kSaveFailedText},
-                                                                       {"c.wav", kSaveFailedText},
-                                                                       {"d.wav", kSaveFailedText},
-                                                                       {"e.wav", "OK"}}));
+  EXPECT_EQ(ResultsByName(f.list), (std::map<std::string, std::string>{{"a.wav", "ok"},
+                                                                       {"b.wav", "failed_write"},
+                                                                       {"c.wav", "failed_write"},
+                                                                       {"d.wav", "failed_write"},
+                                                                       {"e.wav", "ok"}}));
   const fs::path realSub = fs::canonical(in / "sub");
   EXPECT_EQ(host.refused, (std::vector<std::pair<fs::path, fs::path>>{
                               {out / "sub" / "deeper" / "c.wav", realSub / "deeper"},
@@ -298,7 +302,7 @@ TEST(BatchRun, OutputFolderSwappedForALinkBeforeTheWriteIsRefused) {
   EXPECT_EQ(f.Run(host, options), BatchOutcome::Completed);
 
   EXPECT_EQ(ResultsByName(f.list),
-            (std::map<std::string, std::string>{{"a.wav", "OK"}, {"b.wav", kSaveFailedText}}));
+            (std::map<std::string, std::string>{{"a.wav", "ok"}, {"b.wav", "failed_write"}}));
   EXPECT_EQ(host.refused, (std::vector<std::pair<fs::path, fs::path>>{{out / "sub" / "b.wav", fs::canonical(in / "sub")}}));
   EXPECT_TRUE(before == Contents(in)) << "the input tree changed";
   EXPECT_TRUE(fs::is_empty(out / "sub.moved"));
@@ -344,10 +348,10 @@ TEST(BatchRun, InputFoldersMountedOverOutputFoldersAreRefused) {
   overwrite.overwrite = true;
   EXPECT_EQ(f.Run(host, overwrite), BatchOutcome::Completed);
 
-  EXPECT_EQ(ResultsByName(f.list), (std::map<std::string, std::string>{{"a.wav", "OK"},
-                                                                       {"b.wav", kSaveFailedText},
-                                                                       {"c.wav", "OK"},
-                                                                       {"d.wav", kSaveFailedText}}));
+  EXPECT_EQ(ResultsByName(f.list), (std::map<std::string, std::string>{{"a.wav", "ok"},
+                                                                       {"b.wav", "failed_write"},
+                                                                       {"c.wav", "ok"},
+                                                                       {"d.wav", "failed_write"}}));
   const std::set<std::pair<fs::path, fs::path>> refused(host.refused.begin(), host.refused.end());
   EXPECT_EQ(refused, (std::set<std::pair<fs::path, fs::path>>{{out / "sub" / "b.wav", fs::canonical(in / "sub")},
                                                               {out / "other" / "d.wav", fs::canonical(in / "deep")}}));
@@ -370,12 +374,12 @@ TEST(BatchRun, AnOutputThatAppearsWhileTheRowConvertsIsKeptUnlessOverwriting) {
     const FileRow& row = f.list.rows[0];
     const auto written = testing::ReadFileBytes(f.list.outputFolder / "a.wav");
     if (overwrite) {
-      EXPECT_EQ(row.cells[kColResult], "OK");
+      EXPECT_EQ(row.outcome, Outcome::Ok);
       EXPECT_GT(written.size(), 1000u);
     } else {
-      EXPECT_EQ(row.cells[kColResult], kSkipSameNameText);
+      EXPECT_EQ(row.outcome, Outcome::SkippedExists);
       EXPECT_TRUE(std::string(written.begin(), written.end()) == "theirs") << written.size() << " bytes";
-      EXPECT_TRUE(row.cells[kColOutputDb].empty());
+      EXPECT_FALSE(row.figures.outputDb);
     }
     EXPECT_EQ(host.lastPercent, 100);
     EXPECT_EQ(fs::directory_iterator(f.list.outputFolder)->path().filename(), "a.wav");
@@ -393,7 +397,7 @@ TEST(BatchRun, EveryEnteredRowRestsAfterwards) {
   host.blinking = &f.list;
   f.Run(host);
   ASSERT_EQ(f.list.rows[1].cells[kColName], "ok.wav");
-  EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK", kSubfolderFailedText}));
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"ok", "ok", "failed_subfolder"}));
   EXPECT_EQ(host.enteredRows, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(host.startedRows, (std::vector<int>{0, 1}));
   for (const FileRow& row : f.list.rows) EXPECT_EQ(row.nameImage, kImageRest) << row.cells[kColName];
@@ -408,16 +412,16 @@ TEST(BatchRun, AbortStopsTheCurrentRowAndANewRunTakesItAgain) {
     if (row == 2) f.lanes[0]->state.AbortAndWait();
   };
   EXPECT_EQ(f.Run(host), BatchOutcome::Aborted);
-  EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK", kAbortedText, "", ""}));
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"ok", "ok", "aborted", "", ""}));
   EXPECT_FALSE(fs::exists(f.list.outputFolder / "3.wav"));
-  EXPECT_TRUE(f.list.rows[3].cells[kColInputDb].empty());
-  EXPECT_EQ(host.messages, std::vector<std::string>{kFinishedMessage});
+  EXPECT_FALSE(f.list.rows[3].figures.inputDb);
+  EXPECT_EQ(host.messages, std::vector<Notice>{Notice::Finished});
   for (const FileRow& row : f.list.rows) EXPECT_EQ(row.nameImage, kImageRest);
   for (const auto& entry : fs::directory_iterator(f.dir / "tmp0")) ADD_FAILURE() << entry.path();
 
   host.onLane = nullptr;
   EXPECT_EQ(f.Run(host), BatchOutcome::Completed);
-  EXPECT_EQ(f.Results(), (std::vector<std::string>{kSkipSameNameText, kSkipSameNameText, "OK", "OK", "OK"}));
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"skipped_exists", "skipped_exists", "ok", "ok", "ok"}));
 }
 
 TEST(BatchRun, EmptyListStillEndsTheRun) {
@@ -425,7 +429,7 @@ TEST(BatchRun, EmptyListStillEndsTheRun) {
   RecordingHost host;
   EXPECT_EQ(f.Run(host), BatchOutcome::Completed);
   EXPECT_TRUE(host.started);
-  EXPECT_EQ(host.messages, std::vector<std::string>{kFinishedMessage});
+  EXPECT_EQ(host.messages, std::vector<Notice>{Notice::Finished});
 }
 
 TEST(BatchRun, DryRunFillsTheCellsAndWritesNothing) {
@@ -434,9 +438,9 @@ TEST(BatchRun, DryRunFillsTheCellsAndWritesNothing) {
   BatchOptions options;
   options.dryRun = true;
   EXPECT_EQ(f.Run(host, options), BatchOutcome::Completed);
-  EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK"}));
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"ok", "ok"}));
   for (const FileRow& row : f.list.rows) {
-    EXPECT_FALSE(row.cells[kColOutputDb].empty());
+    EXPECT_TRUE(row.figures.outputDb);
     EXPECT_TRUE(row.cells[kColOutputTime].empty());
   }
   EXPECT_FALSE(fs::exists(f.list.outputFolder));
@@ -469,7 +473,7 @@ TEST(BatchRun, MoreLanesStartWithTheLargestInput) {
   RecordingHost host;
   EXPECT_EQ(f.Run(host), BatchOutcome::Completed);
   EXPECT_EQ(host.startedRows, (std::vector<int>{1, 0, 2}));
-  EXPECT_EQ(f.Results(), (std::vector<std::string>{"OK", "OK", "OK"}));
+  EXPECT_EQ(f.Results(), (std::vector<std::string>{"ok", "ok", "ok"}));
   EXPECT_EQ(host.lastPercent, 100);
 }
 

@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "batch/batch_texts.h"
 #include "cli/progress_meter.h"
 #include "cli/result_status.h"
+#include "texts/face_texts.h"
 
 namespace tarvel::cli {
 namespace {
@@ -33,8 +33,10 @@ TEST(RowTable, TextsAreCutToTheirWidthByDisplayColumns) {
 
 TEST(RowTable, EveryLineFitsItsWidthInBothLanguages) {
   FileRow row;
-  row.cells = {"a long long long long long long long long name.wav", "0:03:25", "", "82.3", "", "89.0", "12.345",
-               "0.0123", kSubfolderFailedText, "live/2007/", "3.0", "1.0"};
+  row.cells = {"a long long long long long long long long name.wav", "0:03:25", "", "", "", "", "", "", "", "live/2007/",
+               "", ""};
+  row.figures = {82.3, 89.0, 12.345, 0.0123, 3.0, 1.0};
+  row.outcome = Outcome::SubfolderFailed;
   const LoudnessCells loudness{"-14.0", "-1.0", "-9.5", "-0.3"};
   for (const Texts* texts : {&kEnglishTexts, &kJapaneseTexts}) {
     for (const bool withLoudness : {false, true}) {
@@ -63,17 +65,21 @@ TEST(ProgressMeter, CountsAudioSpeedAndTimeLeft) {
   EXPECT_EQ(meter.Line(kJapaneseTexts, percent, start + 4s), "[2/3] 音声の75%、実時間の5.0倍、残り 0:00:02");
 }
 
-TEST(ResultStatus, OneWordForEachTextAndBack) {
-  std::set<std::string> words, texts;
-  for (const StatusEntry& entry : StatusTable()) {
+// Every outcome has a text of its own in each language and a word of its
+// own, so that a report or a table never merges two of them.
+TEST(ResultStatus, EveryOutcomeHasItsOwnTextsAndWord) {
+  std::set<std::string> words, window, english;
+  for (const OutcomeTexts& entry : AllOutcomeTexts()) {
     EXPECT_TRUE(words.insert(entry.word).second) << entry.word;
-    EXPECT_TRUE(texts.insert(entry.text).second) << entry.text;
-    EXPECT_EQ(StatusOf(entry.text), entry.status) << entry.word;
-    EXPECT_NE(kEnglishTexts.results[entry.status], nullptr) << entry.word;
+    EXPECT_TRUE(window.insert(entry.window).second) << entry.word;
+    EXPECT_TRUE(english.insert(entry.english).second) << entry.word;
+    EXPECT_STREQ(StatusWord(entry.outcome), entry.word);
+    EXPECT_STREQ(ShownResult(kEnglishTexts, entry.outcome), entry.english);
+    EXPECT_STREQ(ShownResult(kJapaneseTexts, entry.outcome), entry.window);
   }
-  EXPECT_EQ(StatusWord(StatusOf("a text no part of the engine writes")), std::string("failed"));
-  EXPECT_EQ(ShownResult(kEnglishTexts, "a new text"), "a new text");
-  EXPECT_EQ(ShownResult(kJapaneseTexts, kSkipSameNameText), kSkipSameNameText);
+  EXPECT_FALSE(words.contains("not_converted"));
+  EXPECT_STREQ(StatusWord(std::nullopt), "not_converted");
+  EXPECT_STREQ(ShownResult(kEnglishTexts, std::nullopt), "");
 }
 
 }  // namespace

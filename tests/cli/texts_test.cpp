@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/result_status.h"
+#include "texts/face_texts.h"
 #include "cli_harness.h"
 
 namespace tarvel::cli_test {
@@ -131,8 +132,12 @@ TEST(Readme, OptionsTableIsTheHelp) {
 
 TEST(Readme, StatusTableListsEveryWord) {
   std::vector<std::string> words, listed;
-  for (const auto& entry : cli::StatusTable()) words.push_back(entry.word);
-  words.push_back(cli::StatusWord(cli::kStatusFailedOther));
+  for (const OutcomeTexts& entry : AllOutcomeTexts()) {
+    // Only the window plays files or hands the writer an empty path.
+    if (entry.outcome == Outcome::SkippedPlaying || entry.outcome == Outcome::BadPath) continue;
+    words.push_back(entry.word);
+    if (entry.outcome == Outcome::Aborted) words.push_back(cli::StatusWord(std::nullopt));
+  }
   for (const std::string& line : ReadmeTable("<!-- status words: every one tarvel-batch writes (tests/cli/texts_test.cpp) -->")) {
     if (line.starts_with("| `")) listed.push_back(line.substr(3, line.find('`', 3) - 3));
   }

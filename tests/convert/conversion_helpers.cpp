@@ -9,7 +9,7 @@
 
 namespace tarvel::testing {
 
-Outcome Convert(const std::vector<std::int16_t>& samples, int channels, double targetDb, Backing backing,
+Converted Convert(const std::vector<std::int16_t>& samples, int channels, double targetDb, Backing backing,
                 ConversionOptions options, int cores, const Kernels* kernels) {
   const auto frames = static_cast<std::int64_t>(samples.size() / channels);
   StoreFixture fx(channels, frames, backing);
@@ -19,7 +19,7 @@ Outcome Convert(const std::vector<std::int16_t>& samples, int channels, double t
   if (kernels != nullptr) fx.ctx.kernels = kernels;
   fx.state.conversionRunning = true;
   ConversionJob job{targetDb};
-  Outcome out;
+  Converted out;
   out.code = LevelConvert(job, fx.ctx);
   EXPECT_EQ(job.result, out.code);
   EXPECT_FALSE(fx.state.conversionRunning.load());

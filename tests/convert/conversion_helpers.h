@@ -9,8 +9,8 @@
 
 namespace tarvel::testing {
 
-struct Outcome {
-  int code = kFailed;
+struct Converted {
+  ResultCode code = kFailed;
   std::vector<std::int16_t> raw;
   ConversionResult result;
   double unitsDone = 0.0;
@@ -20,7 +20,7 @@ struct Outcome {
 // job result and (on success) the final progress on the way. `cores` > 1
 // lends the conversion that many cores (helper threads in memory mode);
 // `kernels`, when given, replaces the processor's chosen kernel version.
-Outcome Convert(const std::vector<std::int16_t>& samples, int channels, double targetDb, Backing backing,
+Converted Convert(const std::vector<std::int16_t>& samples, int channels, double targetDb, Backing backing,
                 ConversionOptions options = {}, int cores = 1, const Kernels* kernels = nullptr);
 
 // The level of 16-bit samples as the measurement sees it.

@@ -7,8 +7,9 @@
 
 #include "convert/runners.h"
 #include "convert/conversion_lane.h"
-#include "level/fixed_text.h"
+#include "level/number_text.h"
 #include "level/store_fixture.h"
+#include "support/outcome_print.h"
 
 namespace tarvel {
 namespace {
@@ -29,11 +30,11 @@ TEST(EndToEnd, ReadConvertWriteThroughTheRunners) {
     ConversionLane lane(StoreSettings{dir.path()});
     auto& [state, store, result, ctx, partFiles] = lane;
     WaitPump pump;
-    ASSERT_EQ(RunOpenWaveFile(input, state, store, pump), kDone) << state.status.Get();
-    ASSERT_EQ(RunLevelConvert(89.0, ctx, pump), kDone) << state.status.Get();
-    EXPECT_EQ(state.status.Get(), "OK");
+    ASSERT_EQ(RunOpenWaveFile(input, state, store, pump), kDone) << state.outcome.load();
+    ASSERT_EQ(RunLevelConvert(89.0, ctx, pump), kDone) << state.outcome.load();
+    EXPECT_EQ(state.outcome.load(), Outcome::Ok);
     EXPECT_EQ(state.progressPercent.load(), 100);
-    ASSERT_EQ(RunSaveWaveFile(output, state, store, pump), kDone) << state.status.Get();
+    ASSERT_EQ(RunSaveWaveFile(output, state, store, pump), kDone) << state.outcome.load();
     EXPECT_FALSE(store.IsAllocated());
 
     const auto bytes = testing::ReadFileBytes(output);
@@ -50,7 +51,7 @@ TEST(EndToEnd, ReadConvertWriteThroughTheRunners) {
     std::vector<std::int16_t> out(samples.size());
     std::memcpy(out.data(), bytes.data() + 46, dataSize);
     EXPECT_EQ(std::count(out.begin(), out.end(), std::int16_t{-32768}), 0);
-    EXPECT_EQ(result.outputLevel.substr(0, 2), "89");
+    EXPECT_EQ(FixedText(result.outputDb.value_or(0.0), 1).substr(0, 2), "89");
     EXPECT_TRUE(result.graphValid);
   }
 }
@@ -79,7 +80,7 @@ std::vector<std::uint8_t> ConvertFile(const std::filesystem::path& input, const 
   if (RunOpenWaveFile(input, lane.state, lane.store, pump) != kDone ||
       RunLevelConvert(89.0, lane.context, pump) != kDone ||
       RunSaveWaveFile(output, lane.state, lane.store, pump) != kDone) {
-    ADD_FAILURE() << lane.state.status.Get();
+    ADD_FAILURE() << lane.state.outcome.load();
     return {};
   }
   return testing::ReadFileBytes(output);
@@ -129,7 +130,7 @@ TEST(EndToEnd, ConversionAfterAnAbortStopsAtOnce) {
   ASSERT_EQ(RunOpenWaveFile(input, state, store, pump), kDone);
   state.abort = true;
   EXPECT_EQ(RunLevelConvert(89.0, ctx, pump), kFailed);
-  EXPECT_EQ(state.status.Get(), kAbortedText);
+  EXPECT_EQ(state.outcome.load(), Outcome::Aborted);
   EXPECT_FALSE(store.IsAllocated());
 }
 

@@ -9,21 +9,22 @@
 #include <tuple>
 
 #include "dsp/gain_shape.h"
-#include "level/fixed_text.h"
+#include "level/number_text.h"
 #include "level/level_scale.h"
 #include "level/measure_level.h"
 #include "level/spread_envelope.h"
 #include "level/working_copy.h"
 #include "conversion_helpers.h"
 #include "level/store_fixture.h"
+#include "support/outcome_print.h"
 
 namespace tarvel {
 namespace {
 
 using testing::Backing;
 using testing::Convert;
+using testing::Converted;
 using testing::LevelOf;
-using testing::Outcome;
 using testing::StoreFixture;
 
 // The level after the first iteration alone (no repair, no tone control).
@@ -48,16 +49,16 @@ TEST(LevelConvert, AFileAtTheTargetAfterTheFirstGainMakesTwoMeasurements) {
   const auto samples = testing::MusicLike(2, n, 3, 0.3, false);
   const double reached = LevelAfterFirstGain(samples, 2);
   const double target = std::round(reached * 10.0) / 10.0;
-  const Outcome out = Convert(samples, 2, target, Backing::Memory, kPlain);
+  const Converted out = Convert(samples, 2, target, Backing::Memory, kPlain);
   ASSERT_EQ(out.code, kDone);
   // To and from the working copy, two measurements, one envelope, one gain.
   EXPECT_EQ(out.unitsDone, static_cast<double>(n) * (2 * 2 + 2 * 2 + 1 + 2));
-  EXPECT_EQ(out.result.distortion, "0.000");
-  EXPECT_EQ(out.result.outputLevel, FixedText(reached, 1));
-  EXPECT_EQ(out.result.inputLevel, FixedText(LevelOf(samples, 2), 1));
-  EXPECT_EQ(out.result.lowGain, "");
-  EXPECT_EQ(out.result.highGain, "");
-  EXPECT_EQ(out.result.repair, "");
+  EXPECT_EQ(out.result.distortion, 0.0);
+  EXPECT_EQ(FixedText(*out.result.outputDb, 1), FixedText(reached, 1));
+  EXPECT_EQ(FixedText(*out.result.inputDb, 1), FixedText(LevelOf(samples, 2), 1));
+  EXPECT_FALSE(out.result.lowGain);
+  EXPECT_FALSE(out.result.highGain);
+  EXPECT_FALSE(out.result.repair);
   EXPECT_TRUE(out.result.graphValid);
 }
 
@@ -67,22 +68,27 @@ TEST(LevelConvert, ATargetNeverReachedMakesFiveMeasurements) {
   ConversionOptions options = kPlain;
   options.limiterOn = true;
   options.distortionLimit = 0.0;  // keeps the level of the first iteration
-  const Outcome out = Convert(samples, 1, 99.0, Backing::Memory, options);
+  const Converted out = Convert(samples, 1, 99.0, Backing::Memory, options);
   ASSERT_EQ(out.code, kDone);
   // Besides the sweeps above: five measurements, four envelopes and gains,
   // and one read by the distortion limiter.
   EXPECT_EQ(out.unitsDone, static_cast<double>(n) * (1 + 1 + 5 + 4 + 4 + 1));
-  EXPECT_EQ(out.result.distortion, "0.000");
-  EXPECT_EQ(out.result.outputLevel, FixedText(LevelOf(out.raw, 1), 1));
+  EXPECT_EQ(out.result.distortion, 0.0);
+  EXPECT_EQ(FixedText(*out.result.outputDb, 1), FixedText(LevelOf(out.raw, 1), 1));
 }
 
-TEST(LevelConvert, ToneAndRepairFillTheirTexts) {
+TEST(LevelConvert, ToneAndRepairFillTheirFigures) {
   auto samples = testing::MusicLike(2, 44100 * 4, 9, 0.9, true);
-  const Outcome out = Convert(samples, 2, 89.0, Backing::Memory);
+  const Converted out = Convert(samples, 2, 89.0, Backing::Memory);
   ASSERT_EQ(out.code, kDone);
-  EXPECT_EQ(out.result.lowGain.size(), 3u);
-  EXPECT_EQ(out.result.highGain.size(), 3u);
-  EXPECT_NE(out.result.repair, "");
+  ASSERT_TRUE(out.result.lowGain);
+  ASSERT_TRUE(out.result.highGain);
+  EXPECT_GE(*out.result.lowGain, 1.0);
+  EXPECT_LE(*out.result.lowGain, 3.0);
+  EXPECT_GE(*out.result.highGain, 1.0);
+  EXPECT_LE(*out.result.highGain, 3.0);
+  ASSERT_TRUE(out.result.repair);
+  EXPECT_GT(*out.result.repair, 0.0);
 }
 
 // Music-like material of every kind the tool meets.
@@ -101,11 +107,11 @@ TEST_P(LevelConvertMaterial, ReachesTheTargetAndNeverWritesMinus32768) {
   const Material m = GetParam();
   auto samples = testing::MusicLike(m.channels, m.frames, 21, m.loudness, m.clipped);
   if (!samples.empty()) samples[0] = -32768;
-  const Outcome out = Convert(samples, m.channels, 89.0, Backing::Memory);
+  const Converted out = Convert(samples, m.channels, 89.0, Backing::Memory);
   ASSERT_EQ(out.code, kDone);
   EXPECT_EQ(std::count(out.raw.begin(), out.raw.end(), std::int16_t{-32768}), 0);
   const double measured = LevelOf(out.raw, m.channels);
-  EXPECT_EQ(out.result.outputLevel, FixedText(measured, 1));
+  EXPECT_EQ(FixedText(*out.result.outputDb, 1), FixedText(measured, 1));
   if (m.reachesTarget) {
     EXPECT_NEAR(measured, 89.0, 0.1);
   }
@@ -152,18 +158,18 @@ TEST(LevelConvert, HelperThreadsAndKernelVersionsChangeNothing) {
     const auto samples = testing::MusicLike(c.channels, 44100 * 14 + 123, 17, c.loudness, c.clipped);
     ConversionOptions options;
     options.limiterOn = c.limiter;
-    const Outcome alone = Convert(samples, c.channels, 89.0, Backing::Memory, options, 1, &PortableKernels());
+    const Converted alone = Convert(samples, c.channels, 89.0, Backing::Memory, options, 1, &PortableKernels());
     ASSERT_EQ(alone.code, kDone);
     for (const Run& run : runs) {
-      const Outcome other = Convert(samples, c.channels, 89.0, Backing::Memory, options, run.cores, run.kernels);
+      const Converted other = Convert(samples, c.channels, 89.0, Backing::Memory, options, run.cores, run.kernels);
       SCOPED_TRACE(std::to_string(run.cores) + " cores, " + (run.kernels ? run.kernels->name : "chosen kernels"));
       ASSERT_EQ(other.code, kDone);
       EXPECT_EQ(other.raw, alone.raw);
       EXPECT_EQ(other.unitsDone, alone.unitsDone);
       const ConversionResult& a = alone.result;
       const ConversionResult& h = other.result;
-      EXPECT_EQ(std::tie(h.inputLevel, h.outputLevel, h.distortion, h.repair, h.lowGain, h.highGain),
-                std::tie(a.inputLevel, a.outputLevel, a.distortion, a.repair, a.lowGain, a.highGain));
+      EXPECT_EQ(std::tie(h.inputDb, h.outputDb, h.distortion, h.repair, h.lowGain, h.highGain),
+                std::tie(a.inputDb, a.outputDb, a.distortion, a.repair, a.lowGain, a.highGain));
       EXPECT_EQ(h.display.beforeMax, a.display.beforeMax);
       EXPECT_EQ(h.display.beforeMin, a.display.beforeMin);
       EXPECT_EQ(h.display.afterMax, a.display.afterMax);
@@ -190,11 +196,11 @@ TEST(LevelConvert, AbortFromAnyPassReleasesTheStore) {
       fx.state.abort = true;
     });
     ConversionJob job{89.0};
-    const int code = LevelConvert(job, fx.ctx);
+    const ResultCode code = LevelConvert(job, fx.ctx);
     stop = true;
     watcher.join();
     if (code == kDone) continue;  // finished before the watcher saw its moment
-    EXPECT_EQ(fx.state.status.Get(), kAbortedText) << percent;
+    EXPECT_EQ(fx.state.outcome.load(), Outcome::Aborted) << percent;
     EXPECT_EQ(job.result, kFailed);
     EXPECT_FALSE(fx.store.IsAllocated());
     EXPECT_FALSE(fx.state.conversionRunning.load());

@@ -10,19 +10,19 @@ namespace {
 
 using testing::Backing;
 using testing::Convert;
-using testing::Outcome;
+using testing::Converted;
 
 TEST(LevelConvert, MemoryAndFilesGiveTheSameBytesAndTexts) {
   const std::int64_t n = 4194304 + 150000;
   const auto samples = testing::MusicLike(2, n, 17, 0.6, true);
-  const Outcome memory = Convert(samples, 2, 89.0, Backing::Memory);
-  const Outcome files = Convert(samples, 2, 89.0, Backing::Files);
+  const Converted memory = Convert(samples, 2, 89.0, Backing::Memory);
+  const Converted files = Convert(samples, 2, 89.0, Backing::Files);
   ASSERT_EQ(memory.code, kDone);
   ASSERT_EQ(files.code, kDone);
   EXPECT_TRUE(memory.raw == files.raw);
-  for (auto text : {&ConversionResult::inputLevel, &ConversionResult::outputLevel, &ConversionResult::distortion,
-                    &ConversionResult::repair, &ConversionResult::lowGain, &ConversionResult::highGain}) {
-    EXPECT_EQ(memory.result.*text, files.result.*text);
+  for (auto figure : {&ConversionResult::inputDb, &ConversionResult::outputDb, &ConversionResult::distortion,
+                      &ConversionResult::repair, &ConversionResult::lowGain, &ConversionResult::highGain}) {
+    EXPECT_EQ(memory.result.*figure, files.result.*figure);
   }
   EXPECT_EQ(memory.result.display.afterMax, files.result.display.afterMax);
   EXPECT_EQ(memory.result.display.beforeMin, files.result.display.beforeMin);

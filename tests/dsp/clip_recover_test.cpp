@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "level/number_text.h"
 #include "store_fixture.h"
 
 namespace tarvel {
@@ -15,6 +16,9 @@ namespace {
 
 using testing::Backing;
 using testing::StoreFixture;
+
+// The repair figure as the row shows it ("%.4f"); empty without one.
+std::string RepairCell(const std::optional<double>& repair) { return repair ? FixedText(*repair, 4) : ""; }
 
 TEST(ClipRecover, MinimumRunLength) {
   const std::vector<std::tuple<double, double, int>> cases = {
@@ -111,10 +115,10 @@ TEST(ClipRecover, RunDetectionAndShare) {
   for (const RunCase& c : RunCases()) {
     StoreFixture fx(1, static_cast<std::int64_t>(c.signal.size()), Backing::Memory);
     fx.ctx.totalUnits = 1e6;
-    fx.ctx.result.repair = "stale";
+    fx.ctx.result.repair = 99.0;  // stale
     testing::WriteWorking(fx.store, Mono(c.signal));
     ASSERT_EQ(ClipRecover(fx.ctx), kDone) << c.name;
-    EXPECT_EQ(fx.ctx.result.repair, c.text) << c.name;
+    EXPECT_EQ(RepairCell(fx.ctx.result.repair), c.text) << c.name;
     const std::vector<float> out = testing::ReadWorking(fx.store);
     const std::vector<float> in = Mono(c.signal);
     EXPECT_EQ(std::memcmp(out.data(), in.data(), in.size() * sizeof(float)) != 0, c.changed) << c.name;
@@ -139,7 +143,7 @@ TEST(ClipRecover, UnclippedSinesStayUntouched) {
     fx.ctx.totalUnits = 1e6;
     testing::WriteWorking(fx.store, slots);
     ASSERT_EQ(ClipRecover(fx.ctx), kDone);
-    EXPECT_EQ(fx.ctx.result.repair, "") << period;
+    EXPECT_FALSE(fx.ctx.result.repair) << period;
     EXPECT_EQ(testing::ReadWorking(fx.store), slots) << period;
   }
 }
@@ -159,7 +163,7 @@ TEST(ClipRecover, HardClippedSineIsScaledAndRebuilt) {
   fx.ctx.totalUnits = 1e7;
   testing::WriteWorking(fx.store, slots);
   ASSERT_EQ(ClipRecover(fx.ctx), kDone);
-  EXPECT_EQ(fx.ctx.result.repair, "19.0000");  // 20 tops × 19 samples of 2000
+  EXPECT_EQ(RepairCell(fx.ctx.result.repair), "19.0000");  // 20 tops × 19 samples of 2000
   EXPECT_EQ(fx.ctx.unitsDone, 4.0 * kFrames);  // two sweeps over both channels
   const std::vector<float> out = testing::ReadWorking(fx.store);
 

@@ -18,6 +18,7 @@
 #include "level/spread_envelope.h"
 #include "level/working_copy.h"
 #include "store_fixture.h"
+#include "support/outcome_print.h"
 
 namespace tarvel {
 namespace {
@@ -67,7 +68,7 @@ TEST(PassModes, FileBackedMatchesMemoryAcrossWindowBoundary) {
 
   struct Step {
     const char* name;
-    std::function<int(ConversionContext&)> run;
+    std::function<ResultCode(ConversionContext&)> run;
   };
   double gL[2] = {0, 0}, gH[2] = {0, 0};
   const std::vector<Step> steps = {
@@ -95,7 +96,7 @@ TEST(PassModes, FileBackedMatchesMemoryAcrossWindowBoundary) {
         << step.name;
     EXPECT_EQ(memory.ctx.unitsDone, files.ctx.unitsDone) << step.name;
   }
-  EXPECT_NE(memory.ctx.result.repair, "");
+  EXPECT_TRUE(memory.ctx.result.repair);
   EXPECT_EQ(memory.ctx.result.repair, files.ctx.result.repair);
   EXPECT_EQ(gL[0], gL[1]);
   EXPECT_EQ(gH[0], gH[1]);
@@ -107,7 +108,7 @@ TEST(PassModes, FileBackedMatchesMemoryAcrossWindowBoundary) {
 // nothing).
 std::vector<float> UsedSlots(SampleStore& store) {
   const std::vector<float> slots = testing::ReadWorking(store);
-  if (store.channels == 2) return slots;
+  if (store.Channels() == 2) return slots;
   std::vector<float> used;
   for (std::size_t f = 0; f < slots.size(); f += 2) used.push_back(slots[f]);
   return used;
@@ -145,7 +146,7 @@ TEST(PassModes, EveryPassStaysInsideGuardedWindows) {
 
     struct Step {
       const char* name;
-      std::function<int(ConversionContext&)> run;
+      std::function<ResultCode(ConversionContext&)> run;
     };
     double gL[2] = {0, 0}, gH[2] = {0, 0};
     ASSERT_EQ(ToWorkingCopy(memory.ctx), kDone);
@@ -177,7 +178,7 @@ TEST(PassModes, EveryPassStaysInsideGuardedWindows) {
       EXPECT_EQ(memory.ctx.figures.levelAmplitude, windows.ctx.figures.levelAmplitude) << step.name;
       EXPECT_EQ(memory.ctx.figures.targetAmplitude, windows.ctx.figures.targetAmplitude) << step.name;
     }
-    EXPECT_NE(memory.ctx.result.repair, "");
+    EXPECT_TRUE(memory.ctx.result.repair);
     EXPECT_EQ(memory.ctx.result.repair, windows.ctx.result.repair);
     EXPECT_NE(gL[0], 1.0);
     ASSERT_EQ(FromWorkingCopy(memory.ctx), kDone);
@@ -189,7 +190,7 @@ TEST(PassModes, EveryPassStaysInsideGuardedWindows) {
 TEST(PassModes, EveryPassStopsOnAbort) {
   struct Case {
     const char* name;
-    std::function<int(ConversionContext&)> run;
+    std::function<ResultCode(ConversionContext&)> run;
   };
   const std::vector<Case> cases = {
       {"maximize", [](ConversionContext& c) { return GainShape(GainMode::Maximize, c); }},
@@ -211,7 +212,7 @@ TEST(PassModes, EveryPassStopsOnAbort) {
       fx.ctx.totalUnits = 1e6;
       fx.state.abort = true;
       EXPECT_EQ(c.run(fx.ctx), kFailed) << c.name;
-      EXPECT_EQ(fx.state.status.Get(), kAbortedText) << c.name;
+      EXPECT_EQ(fx.state.outcome.load(), Outcome::Aborted) << c.name;
     }
   }
 }

@@ -1,4 +1,5 @@
 #include "jobs/worker_runner.h"
+#include "support/outcome_print.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,14 @@ class CountingPump final : public Pump {
 TEST(WorkerRunner, FailingWorkerReturnsItsCodeAndMessage) {
   JobState state;
   CountingPump pump;
-  int result = kDone;
+  ResultCode result = kDone;
   RunWorker(state.fileJobRunning, state.fileJobThread, pump, [&] {
     result = kFailed;
-    state.status.Set("ファイルパス不正");
+    state.outcome.store(Outcome::BadPath);
     state.fileJobRunning.store(false, std::memory_order_release);
   });
   EXPECT_EQ(result, kFailed);
-  EXPECT_EQ(state.status.Get(), "ファイルパス不正");
+  EXPECT_EQ(state.outcome.load(), Outcome::BadPath);
   EXPECT_FALSE(state.fileJobRunning.load());
   EXPECT_FALSE(state.fileJobThread.Holds());
   EXPECT_LE(pump.rounds, 3);
@@ -96,11 +97,11 @@ TEST(WorkerRunner, AbortFromInsideThePumpWaitsForTheWorker) {
   };
   RunWorker(state.conversionRunning, state.conversionThread, pump, [&] {
     while (!state.AbortRequested()) std::this_thread::sleep_for(1ms);
-    state.status.Set(kAbortedText);
+    state.outcome.store(Outcome::Aborted);
     workerEnded = true;
     state.conversionRunning.store(false, std::memory_order_release);
   });
-  EXPECT_EQ(state.status.Get(), kAbortedText);
+  EXPECT_EQ(state.outcome.load(), Outcome::Aborted);
   EXPECT_FALSE(state.conversionThread.Holds());
 }
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "level/fixed_text.h"
+#include "level/number_text.h"
 
 namespace tarvel {
 namespace {

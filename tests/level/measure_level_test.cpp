@@ -7,6 +7,7 @@
 
 #include "level/level_scale.h"
 #include "store_fixture.h"
+#include "support/outcome_print.h"
 
 namespace tarvel {
 namespace {
@@ -202,7 +203,7 @@ TEST(MeasureLevel, AbortStopsWithTheAbortText) {
   StoreFixture fx(1, 10, Backing::Files);
   fx.state.abort = true;
   EXPECT_EQ(MeasureLevel(0, fx.ctx), kFailed);
-  EXPECT_EQ(fx.state.status.Get(), kAbortedText);
+  EXPECT_EQ(fx.state.outcome.load(), Outcome::Aborted);
 }
 
 }  // namespace

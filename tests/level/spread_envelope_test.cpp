@@ -5,6 +5,7 @@
 #include <random>
 
 #include "store_fixture.h"
+#include "support/outcome_print.h"
 
 namespace tarvel {
 namespace {
@@ -133,7 +134,7 @@ TEST(SpreadEnvelope, AbortStopsWithTheAbortText) {
   testing::WriteFrameEnvelope(fx.store, Envelope(100, 1));
   fx.state.abort = true;
   EXPECT_EQ(SpreadEnvelope(30.0, fx.ctx), kFailed);
-  EXPECT_EQ(fx.state.status.Get(), kAbortedText);
+  EXPECT_EQ(fx.state.outcome.load(), Outcome::Aborted);
 }
 
 }  // namespace

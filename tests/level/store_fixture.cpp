@@ -22,41 +22,39 @@ StoreSettings SettingsFor(Backing backing, const TempDir& temp) {
 template <typename Body>
 void ForEachWindow(SampleStore& store, bool working, bool envelope, bool raw, Body body) {
   JobState state;
-  const auto frames = static_cast<std::int64_t>(store.frameCount);
+  const Frames frames = store.FrameCount();
   store.InvalidateWindows();
   for (std::int64_t f = 0; f < frames;) {
-    ASSERT_EQ(store.MapStoreWindows(working, envelope, false, raw, f, state), kDone);
+    ASSERT_EQ(store.MapStoreWindows({working, envelope, false, raw}, f, state), kDone);
     const std::int64_t end = std::min(store.CoveredEnd(), frames);
     body(f, end);
     f = end;
   }
-  store.UnmapWindows(working, envelope, false, raw);
+  store.UnmapWindows({working, envelope, false, raw});
 }
 
 }  // namespace
 
 StoreFixture::StoreFixture(int channels, std::int64_t frames, Backing backing)
     : store(SettingsFor(backing, temp)), ctx(state, store, result) {
-  store.format = WaveFormat{1, static_cast<std::uint16_t>(channels), 44100,
-                            44100u * 2u * static_cast<std::uint32_t>(channels),
-                            static_cast<std::uint16_t>(2 * channels), 16, 0};
-  store.channels = static_cast<std::uint16_t>(channels);
-  store.frameCount = static_cast<std::uint64_t>(frames);
-  store.dataSize = static_cast<std::uint32_t>(frames * channels * 2);
-  EXPECT_EQ(store.AllocateStore(state), kDone);
+  const WaveFormat format{1, static_cast<std::uint16_t>(channels), 44100,
+                          44100u * 2u * static_cast<std::uint32_t>(channels),
+                          static_cast<std::uint16_t>(2 * channels), 16, 0};
+  EXPECT_EQ(store.AllocateStore(StoreLayout::Of(format, static_cast<std::uint32_t>(frames * channels * 2)), state),
+            kDone);
   EXPECT_EQ(store.Mode(), backing == Backing::Memory ? StoreMode::InMemory : StoreMode::FileBacked);
 }
 
 void WriteRaw(SampleStore& store, const std::vector<std::int16_t>& samples) {
-  const int c = store.channels;
+  const int c = store.Channels();
   ForEachWindow(store, false, false, true, [&](std::int64_t f, std::int64_t end) {
     std::copy(samples.begin() + f * c, samples.begin() + end * c, store.RawFramesAt(f));
   });
 }
 
 std::vector<std::int16_t> ReadRaw(SampleStore& store) {
-  const int c = store.channels;
-  std::vector<std::int16_t> out(store.frameCount * c);
+  const int c = store.Channels();
+  std::vector<std::int16_t> out(store.FrameCount() * c);
   ForEachWindow(store, false, false, true, [&](std::int64_t f, std::int64_t end) {
     std::copy(store.RawFramesAt(f), store.RawFramesAt(f) + (end - f) * c, out.begin() + f * c);
   });
@@ -70,7 +68,7 @@ void WriteWorking(SampleStore& store, const std::vector<float>& slots) {
 }
 
 std::vector<float> ReadWorking(SampleStore& store) {
-  std::vector<float> out(store.frameCount * 2);
+  std::vector<float> out(store.FrameCount() * 2);
   ForEachWindow(store, true, false, false, [&](std::int64_t f, std::int64_t end) {
     std::copy(store.WorkingCopyAt(f), store.WorkingCopyAt(f) + 2 * (end - f), out.begin() + 2 * f);
   });
@@ -78,7 +76,7 @@ std::vector<float> ReadWorking(SampleStore& store) {
 }
 
 std::vector<std::uint16_t> ReadFrameEnvelope(SampleStore& store) {
-  std::vector<std::uint16_t> out(store.frameCount);
+  std::vector<std::uint16_t> out(store.FrameCount());
   ForEachWindow(store, false, true, false, [&](std::int64_t f, std::int64_t end) {
     std::copy(store.FrameEnvelopeAt(f), store.FrameEnvelopeAt(f) + (end - f), out.begin() + f);
   });

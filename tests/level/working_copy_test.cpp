@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "store_fixture.h"
+#include "support/outcome_print.h"
 
 namespace tarvel {
 namespace {
@@ -81,7 +82,7 @@ TEST_P(WorkingCopyModes, AbortStopsWithTheAbortText) {
   StoreFixture fx(2, 1000, GetParam());
   fx.state.abort = true;
   EXPECT_EQ(ToWorkingCopy(fx.ctx), kFailed);
-  EXPECT_EQ(fx.state.status.Get(), kAbortedText);
+  EXPECT_EQ(fx.state.outcome.load(), Outcome::Aborted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backings, WorkingCopyModes, ::testing::Values(Backing::Memory, Backing::Files));

@@ -31,7 +31,7 @@ class World final : public QueueWorld {
       FileRow row;
       row.cells[kColName] = "f" + std::to_string(i) + ".wav";
       if (rows[i].hasOutput) row.cells[kColOutputTime] = "2024/01/01 00:00";
-      if (rows[i].ok) row.cells[kColResult] = "OK";
+      if (rows[i].ok) row.outcome = Outcome::Ok;
       list.rows.push_back(row);
     }
   }
@@ -270,9 +270,9 @@ TEST(PlayQueueTest, TheBoxesChooseSourceAndSide) {
 
 TEST(PlayQueueTest, CellsOutsideTheListAreEmpty) {
   World w({kOk});
-  EXPECT_EQ(CellText(w.list, 0, kColResult), "OK");
-  EXPECT_EQ(CellText(w.list, -1, kColResult), "");
-  EXPECT_EQ(CellText(w.list, 1, kColResult), "");
+  EXPECT_EQ(CellText(w.list, 0, kColName), "f0.wav");
+  EXPECT_EQ(CellText(w.list, -1, kColName), "");
+  EXPECT_EQ(CellText(w.list, 1, kColName), "");
   EXPECT_EQ(CellText(w.list, 0, kColumnCount), "");
 }
 

@@ -167,7 +167,7 @@ TEST_F(SdlOutputTest, MatchingScalesAndSaturatesOnTheWayOut) {
   samples[101] = -30000;
   samples[102] = -32768;
   const auto path = Write("loud.wav", WavSpec{}, samples);
-  const double gain = *LevelMatchGain("80.0", "83.5");
+  const double gain = *LevelMatchGain(80.0, 83.5);
   {
     SdlOutput output([&] { ends.Post(); });
     std::uint32_t length = 0;
@@ -334,11 +334,11 @@ TEST_F(SdlOutputTest, SignalsKeepTheirHandlers) {
 }
 
 TEST(LevelMatchTest, GainComesFromTwoFiniteLevels) {
-  EXPECT_DOUBLE_EQ(*LevelMatchGain("80.0", "86.0"), std::pow(10.0, 0.3));
-  EXPECT_DOUBLE_EQ(*LevelMatchGain("89.0", "89.0"), 1.0);
-  for (auto [in, out] : {std::pair{"", "86.0"}, {"80.0", ""}, {"abc", "86.0"}, {"80.0", "86.0dB"},
-                         {"-inf", "80.0"}, {"80", "nan"}, {"0", "1e308"}}) {
-    EXPECT_FALSE(LevelMatchGain(in, out)) << in << " " << out;
+  EXPECT_DOUBLE_EQ(*LevelMatchGain(80.0, 86.0), std::pow(10.0, 0.3));
+  EXPECT_DOUBLE_EQ(*LevelMatchGain(89.0, 89.0), 1.0);
+  const std::optional<double> none;
+  for (auto [in, out] : {std::pair{none, std::optional(86.0)}, {80.0, none}, {0.0, 1e308}}) {
+    EXPECT_FALSE(LevelMatchGain(in, out)) << in.value_or(-1) << " " << out.value_or(-1);
   }
 }
 

@@ -35,7 +35,7 @@ class TransportTest : public ::testing::Test {
       list.rows.push_back(row);
     }
     for (int i : withOutput) list.rows[i].cells[kColOutputTime] = "2024/05/01 10:00";
-    for (int i : ok) list.rows[i].cells[kColResult] = "OK";
+    for (int i : ok) list.rows[i].outcome = Outcome::Ok;
   }
   void UseSource(PlayChoice choice) {
     transport.SelectPlaySource(choice);
@@ -285,9 +285,9 @@ TEST_F(TransportTest, DoubleClickPlaysTheFirstSelectedRowUnlessRefused) {
 
 TEST_F(TransportTest, MatchingScalesOnlyInputsOfRowsWithBothLevels) {
   MakeRows(2, {0, 1});
-  list.rows[0].cells[kColInputDb] = "80.0";
-  list.rows[0].cells[kColOutputDb] = "86.0";
-  list.rows[1].cells[kColInputDb] = "80.0";  // no output level
+  list.rows[0].figures.inputDb = 80.0;
+  list.rows[0].figures.outputDb = 86.04;  // as its cell shows it: 86.0
+  list.rows[1].figures.inputDb = 80.0;  // no output level
   UseSource(kPairBoxes);
   transport.SetMatchLevels(true);
   transport.OnBnClickedPlay();
@@ -312,7 +312,7 @@ TEST_F(TransportTest, AutomaticPlayFollowsTheBatchRun) {
   transport.BatchStarting();
   AutoPlayState autoPlay = AutoPlayState::kNothingRead;
   const auto converted = [&](int row, bool firstRead) {
-    list.rows[row].cells[kColResult] = "OK";
+    list.rows[row].outcome = Outcome::Ok;
     list.rows[row].cells[kColOutputTime] = "2024/05/01 10:00";
     if (autoPlay == AutoPlayState::kNothingRead) autoPlay = AutoPlayState::kFirstRead;
     transport.RowConverted(row, firstRead, true, autoPlay);
@@ -370,8 +370,8 @@ TEST_F(TransportTest, NoFolderNoPlay) {
 TEST_F(TransportTest, DeviceSliderArithmetic) {
   EXPECT_EQ(device.PositionToSlider(), 0);  // never opened
   EXPECT_EQ(device.StartPlay(0), kFailed);
-  ASSERT_EQ(device.OpenDevice("/in/a.wav"), 0);
-  ASSERT_EQ(device.StartPlay(0), 0);
+  ASSERT_EQ(device.OpenDevice("/in/a.wav"), kDone);
+  ASSERT_EQ(device.StartPlay(0), kDone);
   for (auto [ms, slider] : {std::pair{100000u, 150}, {199999u, 299}, {200000u, 300}, {0u, 0}}) {
     output.positionMs = ms;
     EXPECT_EQ(device.PositionToSlider(), slider) << ms;
@@ -384,19 +384,19 @@ TEST_F(TransportTest, DeviceSliderArithmetic) {
   EXPECT_EQ(device.PositionToSlider(), 0);  // closed
 
   output.lengthMs = 0;
-  ASSERT_EQ(device.OpenDevice("/in/empty.wav"), 0);
-  ASSERT_EQ(device.StartPlay(0), 0);
+  ASSERT_EQ(device.OpenDevice("/in/empty.wav"), kDone);
+  ASSERT_EQ(device.StartPlay(0), kDone);
   EXPECT_EQ(device.PositionToSlider(), 0);
   EXPECT_EQ(device.SliderToPosition(300), 0u);
 }
 
 TEST_F(TransportTest, DeviceStopWithoutAPlayReturnsAtOnce) {
-  ASSERT_EQ(device.OpenDevice("/in/a.wav"), 0);
+  ASSERT_EQ(device.OpenDevice("/in/a.wav"), kDone);
   device.StopDevice([this] { window.PumpOne(); });
   EXPECT_EQ(window.pumps, 0);
   EXPECT_EQ(output.posted, 0);
   output.unopenable = {"/in/missing.wav"};
-  EXPECT_NE(device.OpenDevice("/in/missing.wav"), 0);
+  EXPECT_EQ(device.OpenDevice("/in/missing.wav"), kFailed);
   EXPECT_EQ(device.TrackLengthMs(), 0u);
 }
 

@@ -7,17 +7,19 @@
 #include <cstring>
 
 #include "support/test_support.h"
+#include "wav/memory_limit.h"
 #include "wav_test_util.h"
+#include "support/outcome_print.h"
 
 namespace tarvel {
 namespace {
 
 using testing::OpenFdCount;
 using testing::ReadBytesAt;
-using testing::ShapeStore;
+using testing::Shape;
 using testing::TempDir;
 
-constexpr std::uint64_t kWindow = 4194304;  // frames covered by one 32 MiB working-copy view
+constexpr Frames kWindow = 4194304;  // frames covered by one 32 MiB working-copy view
 
 StoreSettings FileBacked(const TempDir& dir) { return {dir.path(), 0}; }
 StoreSettings Roomy(const TempDir& dir) { return {dir.path(), 1ull << 40}; }
@@ -44,8 +46,8 @@ TEST(SampleStoreMode, ChosenByBudgetWithTheTwoEnvelopesAndWorkingCopyCounted) {
   for (auto [budget, expected] : {std::pair{needed, StoreMode::InMemory},
                                   std::pair{needed - 1, StoreMode::FileBacked}}) {
     SampleStore store({dir.path(), budget});
-    ShapeStore(store, 1000, 2);
-    ASSERT_EQ(store.AllocateStore(state), kDone);
+    StoreLayout layout = Shape(1000, 2);
+    ASSERT_EQ(store.AllocateStore(layout, state), kDone);
     EXPECT_EQ(store.Mode(), expected) << budget;
     EXPECT_TRUE(store.IsAllocated());
     store.ReleaseStore();
@@ -57,33 +59,33 @@ TEST(SampleStoreMode, MemoryBlocksAreKeptForTheNextFileUntilReleased) {
   TempDir dir;
   JobState state;
   SampleStore store({dir.path(), 1u << 30});
-  ShapeStore(store, 1000, 2);
-  ASSERT_EQ(store.AllocateStore(state), kDone);
+  StoreLayout layout = Shape(1000, 2);
+  ASSERT_EQ(store.AllocateStore(layout, state), kDone);
   const std::uint64_t held = store.KeptBytes();
   store.ReleaseStore();
   EXPECT_FALSE(store.IsAllocated());
   EXPECT_EQ(store.KeptBytes(), held);
 
-  ShapeStore(store, 500, 1);  // smaller: the same blocks serve
-  ASSERT_EQ(store.AllocateStore(state), kDone);
+  layout = Shape(500, 1);  // smaller: the same blocks serve
+  ASSERT_EQ(store.AllocateStore(layout, state), kDone);
   EXPECT_TRUE(store.IsAllocated());
   EXPECT_EQ(store.KeptBytes(), held);
   store.WorkingCopyAt(499)[0] = 1.0f;
 
-  ShapeStore(store, 4000, 2);  // larger: the blocks grow
-  ASSERT_EQ(store.AllocateStore(state), kDone);
+  layout = Shape(4000, 2);  // larger: the blocks grow
+  ASSERT_EQ(store.AllocateStore(layout, state), kDone);
   EXPECT_GT(store.KeptBytes(), held);
 
   // After a long file, a much shorter one keeps only what it needs; one of
   // more than half the size keeps the whole block.
-  ShapeStore(store, 40'000'000, 2);  // 400 MB of blocks, never touched
-  ASSERT_EQ(store.AllocateStore(state), kDone);
+  layout = Shape(40'000'000, 2);  // 400 MB of blocks, never touched
+  ASSERT_EQ(store.AllocateStore(layout, state), kDone);
   const std::uint64_t large = store.KeptBytes();
-  ShapeStore(store, 24'000'000, 2);
-  ASSERT_EQ(store.AllocateStore(state), kDone);
+  layout = Shape(24'000'000, 2);
+  ASSERT_EQ(store.AllocateStore(layout, state), kDone);
   EXPECT_EQ(store.KeptBytes(), large);
-  ShapeStore(store, 4000, 2);
-  ASSERT_EQ(store.AllocateStore(state), kDone);
+  layout = Shape(4000, 2);
+  ASSERT_EQ(store.AllocateStore(layout, state), kDone);
   EXPECT_EQ(store.KeptBytes(), store.WorkingCopyBytes() + store.EnvelopeBytes());
   store.WorkingCopyAt(3999)[1] = 1.0f;
 
@@ -92,10 +94,10 @@ TEST(SampleStoreMode, MemoryBlocksAreKeptForTheNextFileUntilReleased) {
   EXPECT_EQ(store.KeptBytes(), 0u);
 
   // A file that must go to temporary files gives the kept blocks back.
-  ASSERT_EQ(store.AllocateStore(state), kDone);
+  ASSERT_EQ(store.AllocateStore(layout, state), kDone);
   store.SetSettings({dir.path(), 100});
   store.ReleaseStore();
-  ASSERT_EQ(store.AllocateStore(state), kDone);
+  ASSERT_EQ(store.AllocateStore(layout, state), kDone);
   EXPECT_EQ(store.Mode(), StoreMode::FileBacked);
   EXPECT_EQ(store.KeptBytes(), 0u);
 }
@@ -104,11 +106,11 @@ TEST(SampleStoreMode, MemoryModeAddressesEveryFrameWithoutMapping) {
   TempDir dir;
   JobState state;
   SampleStore store(Roomy(dir));
-  ShapeStore(store, 300000, 2, 2);  // a partial frame at the end
-  ASSERT_EQ(store.AllocateStore(state), kDone);
+  StoreLayout layout = Shape(300000, 2, 2);  // a partial frame at the end
+  ASSERT_EQ(store.AllocateStore(layout, state), kDone);
   ASSERT_EQ(store.Mode(), StoreMode::InMemory);
   store.InvalidateWindows();
-  EXPECT_EQ(store.MapStoreWindows(true, true, true, true, 299999, state), kDone);
+  EXPECT_EQ(store.MapStoreWindows({true, true, true, true}, 299999, state), kDone);
   EXPECT_EQ(store.CoveredStart(), 0);
   EXPECT_EQ(store.CoveredEnd(), 300001);
   EXPECT_EQ(store.ViewsMapped(), 0u);
@@ -124,8 +126,8 @@ TEST(SampleStoreMode, MemoryModeSharesTwoBlocksAmongTheFourAreas) {
   JobState state;
   for (std::uint16_t channels : {1, 2}) {
     SampleStore store(Roomy(dir));
-    ShapeStore(store, 1000, channels, 1);  // a partial frame at the end
-    ASSERT_EQ(store.AllocateStore(state), kDone);
+    StoreLayout layout = Shape(1000, channels, 1);  // a partial frame at the end
+    ASSERT_EQ(store.AllocateStore(layout, state), kDone);
     EXPECT_TRUE(store.EnvelopesShared());
     EXPECT_EQ(store.ScratchEnvelopeAt(7), store.FrameEnvelopeAt(7));
     // Read in at the tail: the floats of the last frame end where the raw
@@ -133,7 +135,7 @@ TEST(SampleStoreMode, MemoryModeSharesTwoBlocksAmongTheFourAreas) {
     // the partial frame still lies inside the block.
     auto* block = reinterpret_cast<std::uint8_t*>(store.WorkingCopyAt(0));
     EXPECT_EQ(store.RawBytes() + 1000 * 2 * channels, block + 1000 * 8);
-    EXPECT_LE(store.RawBytes() + store.dataSize, block + store.KeptBytes() - store.EnvelopeBytes());
+    EXPECT_LE(store.RawBytes() + store.DataSize(), block + store.KeptBytes() - store.EnvelopeBytes());
     store.PlaceRawFramesAtFront();
     EXPECT_EQ(store.RawBytes(), block);
     EXPECT_EQ(reinterpret_cast<std::uint8_t*>(store.RawFramesAt(3)), block + 3 * 2 * channels);
@@ -148,8 +150,8 @@ TEST(SampleStoreMode, WorkingCopyOf4GiBOrMoreIsAlwaysFileBacked) {
   std::filesystem::create_directory(dir / kTempFrameEnvelope);
   JobState state;
   SampleStore store(Roomy(dir));
-  ShapeStore(store, 536870911, 1);  // (frames + 1) * 8 = 4 GiB exactly
-  EXPECT_EQ(store.AllocateStore(state), kFailed);
+  StoreLayout layout = Shape(536870911, 1);  // (frames + 1) * 8 = 4 GiB exactly
+  EXPECT_EQ(store.AllocateStore(layout, state), kFailed);
   EXPECT_EQ(store.Mode(), StoreMode::FileBacked);
 }
 
@@ -160,9 +162,9 @@ TEST(SampleStoreMode, FailedAllocationFallsBackToFiles) {
     testing::LimitAddressSpaceGrowth(64ull << 20);
     JobState state;
     SampleStore store(Roomy(dir));
-    ShapeStore(store, 50000000, 2);  // 200 MB of data
-    const int code = store.AllocateStore(state);
-    return testing::Outcome(code, state) + (store.Mode() == StoreMode::FileBacked ? " files" : " memory");
+    StoreLayout layout = Shape(50000000, 2);  // 200 MB of data
+    const ResultCode code = store.AllocateStore(layout, state);
+    return testing::CodeAndText(code, state) + (store.Mode() == StoreMode::FileBacked ? " files" : " memory");
   });
   EXPECT_EQ(outcome, "0| files");
 }
@@ -181,22 +183,49 @@ TEST(SampleStoreMode, MemoryLimitsTakeBinarySuffixesAndRefuseTheRest) {
   for (const auto& c : cases) EXPECT_EQ(ParseMemoryLimit(c.text), c.bytes) << c.text;
 }
 
-TEST(SampleStoreMode, DefaultBudgetHonoursTheEnvironment) {
-  bool bad = true;
-  ::setenv("TARVEL_MEMORY_LIMIT", "12345", 1);
-  EXPECT_EQ(DefaultMemoryBudget(), 12345u);
-  EXPECT_EQ(MemoryLimitFromEnvironment(&bad), 12345u);
-  EXPECT_FALSE(bad);
-  ::setenv("TARVEL_MEMORY_LIMIT", "2M", 1);
-  EXPECT_EQ(DefaultMemoryBudget(), 2u << 20);
-  ::setenv("TARVEL_MEMORY_LIMIT", "lots", 1);  // the window goes on with its own budget
-  EXPECT_GT(DefaultMemoryBudget(), 1u << 20);
-  EXPECT_EQ(MemoryLimitFromEnvironment(&bad), std::nullopt);
-  EXPECT_TRUE(bad);
-  ::unsetenv("TARVEL_MEMORY_LIMIT");
-  EXPECT_GT(DefaultMemoryBudget(), 1u << 20);
-  EXPECT_EQ(MemoryLimitFromEnvironment(&bad), std::nullopt);
-  EXPECT_FALSE(bad);
+// A layout of more channels than the raw frames' place in the working copy
+// takes (or none) is refused before anything is made.
+TEST(SampleStoreMode, ChannelCountsBeyondTheLimitAreRefused) {
+  const std::pair<std::uint16_t, Outcome> cases[] = {
+      {0, Outcome::NoChannels}, {3, Outcome::TooManyChannels}, {6, Outcome::TooManyChannels}};
+  for (const auto& [channels, outcome] : cases) {
+    TempDir dir;
+    JobState state;
+    SampleStore store({dir.path(), 1u << 30});
+    EXPECT_EQ(store.AllocateStore(Shape(1000, channels), state), kFailed) << channels;
+    EXPECT_EQ(state.outcome.load(), outcome) << channels;
+    EXPECT_FALSE(store.IsAllocated());
+    EXPECT_EQ(store.KeptBytes(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
+}
+
+// The option first, then the variable where it is a size, then the
+// machine's budget; a variable that is not a size is reported.
+TEST(SampleStoreMode, TheBudgetIsChosenOptionVariableMachine) {
+  constexpr std::uint64_t kMachine = 8ull << 30;
+  struct Case {
+    std::optional<std::uint64_t> option;
+    const char* variable;
+    std::uint64_t bytes;
+    bool bad;
+  } cases[] = {
+      {std::nullopt, nullptr, kMachine, false},
+      {std::nullopt, "", kMachine, false},
+      {std::nullopt, "12345", 12345, false},
+      {std::nullopt, "2M", 2u << 20, false},
+      {std::nullopt, "lots", kMachine, true},
+      {std::nullopt, "8GB", kMachine, true},
+      {4096, "2M", 4096, false},
+      {4096, "lots", 4096, false},  // the option wins; the variable is not looked at
+      {0, nullptr, 0, false},
+  };
+  for (const Case& c : cases) {
+    const BudgetChoice choice = ChooseMemoryBudget(c.option, c.variable, kMachine);
+    EXPECT_EQ(choice.bytes, c.bytes) << (c.variable ? c.variable : "(unset)");
+    EXPECT_EQ(choice.badVariable, c.bad) << (c.variable ? c.variable : "(unset)");
+  }
+  EXPECT_GT(MachineMemoryBudget(), 1u << 20);
 }
 
 // Half the machine, or under a group's limit what the process may fill
@@ -225,9 +254,9 @@ TEST(SampleStoreFiles, FourSparseFilesOfTheAreaSizesThatOutliveRelease) {
   TempDir dir;
   JobState state;
   SampleStore store(FileBacked(dir));
-  ShapeStore(store, 1000, 2, 3);
+  StoreLayout layout = Shape(1000, 2, 3);
   const int fds = OpenFdCount();
-  ASSERT_EQ(store.AllocateStore(state), kDone);
+  ASSERT_EQ(store.AllocateStore(layout, state), kDone);
   EXPECT_EQ(FileSize(dir / kTempRawFrames), 4003u);
   EXPECT_EQ(FileSize(dir / kTempFrameEnvelope), 2002u);
   EXPECT_EQ(FileSize(dir / kTempScratchEnvelope), 2002u);
@@ -238,8 +267,8 @@ TEST(SampleStoreFiles, FourSparseFilesOfTheAreaSizesThatOutliveRelease) {
   EXPECT_TRUE(std::filesystem::exists(dir / kTempWorkingCopy));
 
   // The next file truncates and reuses them.
-  ShapeStore(store, 10, 1);
-  ASSERT_EQ(store.AllocateStore(state), kDone);
+  layout = Shape(10, 1);
+  ASSERT_EQ(store.AllocateStore(layout, state), kDone);
   EXPECT_EQ(FileSize(dir / kTempRawFrames), 20u);
   store.ReleaseStore();
   DeleteTempFiles(dir.path());
@@ -252,28 +281,27 @@ TEST(SampleStoreFiles, SecondStoreInTheSameFolderIsRefused) {
   JobState state;
   SampleStore first(FileBacked(dir));
   SampleStore second(FileBacked(dir));
-  ShapeStore(first, 100, 2);
-  ShapeStore(second, 100, 2);
-  ASSERT_EQ(first.AllocateStore(state), kDone);
-  EXPECT_EQ(second.AllocateStore(state), kFailed);
-  EXPECT_EQ(state.status.Get(), "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗");
+  StoreLayout firstLayout = Shape(100, 2);
+  StoreLayout secondLayout = Shape(100, 2);
+  ASSERT_EQ(first.AllocateStore(firstLayout, state), kDone);
+  EXPECT_EQ(second.AllocateStore(secondLayout, state), kFailed);
+  EXPECT_EQ(state.outcome.load(), Outcome::CreateFailed);
   EXPECT_EQ(std::filesystem::file_size(dir / kTempFrameEnvelope), 202u);  // not truncated
 }
 
 // Each step of creating the temporary files, made to fail on its own: a
 // directory in the way stops the file, /dev/null in the way stops sizing.
-TEST(SampleStoreFiles, EachFailingStepHasItsMessageAndLeavesNothingOpen) {
-  const std::string base = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗";
+TEST(SampleStoreFiles, EachFailingStepHasItsOutcomeAndLeavesNothingOpen) {
   struct Case {
     const char* name;
     bool directory;
-    std::string message;
+    Outcome message;
   };
   const Case cases[] = {
-      {kTempFrameEnvelope, true, base},         {kTempFrameEnvelope, false, base + "(2)"},
-      {kTempScratchEnvelope, true, base + "(3)"}, {kTempScratchEnvelope, false, base + "(4)"},
-      {kTempRawFrames, true, base + "(5)"},       {kTempRawFrames, false, base + "(6)"},
-      {kTempWorkingCopy, true, base + "(6)"},     {kTempWorkingCopy, false, base + "(6)"},
+      {kTempFrameEnvelope, true, Outcome::CreateFailed},    {kTempFrameEnvelope, false, Outcome::CreateFailed2},
+      {kTempScratchEnvelope, true, Outcome::CreateFailed3}, {kTempScratchEnvelope, false, Outcome::CreateFailed4},
+      {kTempRawFrames, true, Outcome::CreateFailed5},       {kTempRawFrames, false, Outcome::CreateFailed6},
+      {kTempWorkingCopy, true, Outcome::CreateFailed6},     {kTempWorkingCopy, false, Outcome::CreateFailed6},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -284,10 +312,10 @@ TEST(SampleStoreFiles, EachFailingStepHasItsMessageAndLeavesNothingOpen) {
     }
     JobState state;
     SampleStore store(FileBacked(dir));
-    ShapeStore(store, 1000, 2);
+    StoreLayout layout = Shape(1000, 2);
     const int fds = OpenFdCount();
-    EXPECT_EQ(store.AllocateStore(state), kFailed) << c.name;
-    EXPECT_EQ(state.status.Get(), c.message) << c.name << (c.directory ? " directory" : " sizing");
+    EXPECT_EQ(store.AllocateStore(layout, state), kFailed) << c.name;
+    EXPECT_EQ(state.outcome.load(), c.message) << c.name << (c.directory ? " directory" : " sizing");
     EXPECT_EQ(OpenFdCount(), fds) << c.name;
     EXPECT_FALSE(store.IsAllocated());
   }
@@ -298,10 +326,10 @@ TEST(SampleStoreFiles, TempFolderThatIsAFileFailsAtTheFirstStep) {
   testing::WriteFileBytes(dir / "plain", {1, 2, 3});
   JobState state;
   SampleStore store({dir / "plain", 0});
-  ShapeStore(store, 10, 2);
+  StoreLayout layout = Shape(10, 2);
   const int fds = OpenFdCount();
-  EXPECT_EQ(store.AllocateStore(state), kFailed);
-  EXPECT_EQ(state.status.Get(), "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗");
+  EXPECT_EQ(store.AllocateStore(layout, state), kFailed);
+  EXPECT_EQ(state.outcome.load(), Outcome::CreateFailed);
   EXPECT_EQ(OpenFdCount(), fds);
 }
 
@@ -324,8 +352,8 @@ TEST(SampleStoreFiles, LackOfSpaceIsToldFromOtherFailures) {
   for (const Case& c : cases) {
     JobState state;
     SampleStore store({c.folder, 0});
-    ShapeStore(store, c.frames, 2);
-    EXPECT_EQ(store.AllocateStore(state), c.failure == StoreFailure::None ? kDone : kFailed) << c.folder;
+    StoreLayout layout = Shape(c.frames, 2);
+    EXPECT_EQ(store.AllocateStore(layout, state), c.failure == StoreFailure::None ? kDone : kFailed) << c.folder;
     EXPECT_EQ(store.LastFailure(), c.failure) << c.folder;
     store.ReleaseStore();
     DeleteTempFiles(c.folder);
@@ -335,12 +363,12 @@ TEST(SampleStoreFiles, LackOfSpaceIsToldFromOtherFailures) {
 class SampleStoreWindows : public ::testing::Test {
  protected:
   void Allocate(std::uint64_t frames, std::uint16_t channels, std::uint32_t extra = 0) {
-    ShapeStore(store, frames, channels, extra);
-    ASSERT_EQ(store.AllocateStore(state), kDone);
+    StoreLayout layout = Shape(frames, channels, extra);
+    ASSERT_EQ(store.AllocateStore(layout, state), kDone);
     ASSERT_EQ(store.Mode(), StoreMode::FileBacked);
     store.InvalidateWindows();
   }
-  int MapAll(std::int64_t frame) { return store.MapStoreWindows(true, true, true, true, frame, state); }
+  ResultCode MapAll(std::int64_t frame) { return store.MapStoreWindows({true, true, true, true}, frame, state); }
 
   TempDir dir;
   JobState state;
@@ -351,12 +379,12 @@ TEST_F(SampleStoreWindows, FirstMapAfterInvalidateAlwaysMapsAndCoveredFramesNeve
   Allocate(kWindow + 1000, 2);
   ASSERT_EQ(MapAll(0), kDone);
   EXPECT_EQ(store.ViewsMapped(), 4u);
-  EXPECT_EQ(store.WindowBase(), 0u);
+  EXPECT_EQ(store.WindowBase(), 0);
   EXPECT_EQ(store.CoveredStart(), 0);
-  EXPECT_EQ(store.CoveredEnd(), static_cast<std::int64_t>(kWindow));
+  EXPECT_EQ(store.CoveredEnd(), kWindow);
   // Inside the covered range nothing is mapped, whichever areas are asked for.
-  EXPECT_EQ(store.MapStoreWindows(false, false, false, true, kWindow - 1, state), kDone);
-  EXPECT_EQ(store.MapStoreWindows(true, false, false, false, 12345, state), kDone);
+  EXPECT_EQ(store.MapStoreWindows({false, false, false, true}, kWindow - 1, state), kDone);
+  EXPECT_EQ(store.MapStoreWindows({true, false, false, false}, 12345, state), kDone);
   EXPECT_EQ(store.ViewsMapped(), 4u);
   store.InvalidateWindows();
   ASSERT_EQ(MapAll(0), kDone);
@@ -372,7 +400,7 @@ TEST_F(SampleStoreWindows, SecondWindowStartsAtFrame4194304WithTheSpecifiedOffse
   ASSERT_EQ(MapAll(kWindow), kDone);
   EXPECT_EQ(store.ViewsMapped(), 8u);
   EXPECT_EQ(store.WindowBase(), kWindow);
-  EXPECT_EQ(store.CoveredStart(), static_cast<std::int64_t>(kWindow));
+  EXPECT_EQ(store.CoveredStart(), kWindow);
   // The last window is shorter: it ends with the working copy's last element.
   EXPECT_EQ(store.CoveredEnd(), static_cast<std::int64_t>(kWindow + 1001));
 
@@ -382,7 +410,7 @@ TEST_F(SampleStoreWindows, SecondWindowStartsAtFrame4194304WithTheSpecifiedOffse
   store.RawFramesAt(kWindow)[0] = 0x0102;
   store.RawFramesAt(kWindow + 999)[1] = 0x0708;  // last sample of the data
   *store.FrameEnvelopeAt(kWindow + 1000) = 0x0BAD;  // the extra element
-  store.UnmapWindows(true, true, true, true);
+  store.UnmapWindows({true, true, true, true});
   EXPECT_EQ(store.CoveredStart(), -1);
 
   EXPECT_EQ(FloatAt(dir / kTempWorkingCopy, 33554432 - 4), 0.25f);
@@ -390,15 +418,15 @@ TEST_F(SampleStoreWindows, SecondWindowStartsAtFrame4194304WithTheSpecifiedOffse
   EXPECT_EQ(U16At(dir / kTempFrameEnvelope, 8388608), 0xABCD);
   EXPECT_EQ(U16At(dir / kTempScratchEnvelope, 8388608), 0x1234);
   EXPECT_EQ(U16At(dir / kTempRawFrames, 16777216), 0x0102);
-  EXPECT_EQ(U16At(dir / kTempRawFrames, store.dataSize - 2), 0x0708);
+  EXPECT_EQ(U16At(dir / kTempRawFrames, store.DataSize() - 2), 0x0708);
   EXPECT_EQ(U16At(dir / kTempFrameEnvelope, store.EnvelopeBytes() - 2), 0x0BAD);
 }
 
 TEST_F(SampleStoreWindows, MonoRawFramesHaveAStrideOfTwoBytes) {
   Allocate(kWindow + 10, 1);
-  ASSERT_EQ(store.MapStoreWindows(false, false, false, true, kWindow + 7, state), kDone);
+  ASSERT_EQ(store.MapStoreWindows({false, false, false, true}, kWindow + 7, state), kDone);
   store.RawFramesAt(kWindow + 7)[0] = -2;
-  store.UnmapWindows(false, false, false, true);
+  store.UnmapWindows({false, false, false, true});
   EXPECT_EQ(U16At(dir / kTempRawFrames, 2 * (kWindow + 7)), 0xFFFE);
 }
 
@@ -420,19 +448,19 @@ TEST_F(SampleStoreWindows, WindowStartingAtTheEndOfTheRawFramesMaps) {
 TEST_F(SampleStoreWindows, FramesOutsideTheStoreAreRefused) {
   Allocate(100, 2);
   for (std::int64_t frame : {std::int64_t{-1}, std::int64_t{101}}) {
-    EXPECT_EQ(store.MapStoreWindows(false, true, false, false, frame, state), kFailed) << frame;
-    EXPECT_EQ(state.status.Get(), "メモリ不足(3)");
+    EXPECT_EQ(store.MapStoreWindows({false, true, false, false}, frame, state), kFailed) << frame;
+    EXPECT_EQ(state.outcome.load(), Outcome::Memory3);
   }
 }
 
 TEST_F(SampleStoreWindows, RawPiecesReachTheFileAndReleaseClosesEverything) {
   Allocate(kWindow + 5, 2, 1);
   const int fds = OpenFdCount();
-  std::uint8_t* piece = store.MapRawPiece(16777216, store.dataSize - 16777216);
+  std::uint8_t* piece = store.MapRawPiece(16777216, store.DataSize() - 16777216);
   ASSERT_NE(piece, nullptr);
-  piece[store.dataSize - 16777216 - 1] = 0x5A;
+  piece[store.DataSize() - 16777216 - 1] = 0x5A;
   store.UnmapRawPiece();
-  EXPECT_EQ(ReadBytesAt(dir / kTempRawFrames, store.dataSize - 1, 1), std::vector<std::uint8_t>{0x5A});
+  EXPECT_EQ(ReadBytesAt(dir / kTempRawFrames, store.DataSize() - 1, 1), std::vector<std::uint8_t>{0x5A});
   ASSERT_NE(store.MapRawPiece(0, 16777216), nullptr);
   ASSERT_EQ(MapAll(kWindow), kDone);
   store.ReleaseStore();  // unmaps whatever is still mapped
@@ -446,7 +474,7 @@ TEST_F(SampleStoreWindows, GuardPagesMakeEveryReadOutsideAWindowFault) {
   ASSERT_EQ(MapAll(kWindowFrames + 5), kDone);
   const std::int64_t start = store.CoveredStart();
   const std::int64_t end = store.CoveredEnd();
-  ASSERT_EQ(end - start, static_cast<std::int64_t>(kWindowFrames));
+  ASSERT_EQ(end - start, kWindowFrames);
   const auto read = [](const volatile void* p, std::size_t bytes) {
     return testing::RunInChild([p, bytes] {
       for (std::size_t i = 0; i < bytes; ++i) static_cast<void>(static_cast<const volatile std::uint8_t*>(p)[i]);
@@ -495,9 +523,9 @@ TEST_F(SampleStoreWindows, ViewThatCannotBeMappedNamesItsArea) {
   for (const Case& c : cases) {
     const std::string outcome = testing::RunInChild([&] {
       testing::LimitAddressSpaceGrowth(c.room);
-      const int code = MapAll(0);
+      const ResultCode code = MapAll(0);
       const bool noMemory = store.LastFailure() == StoreFailure::NoMemory;
-      return testing::Outcome(code, state) + (noMemory ? "|no memory" : "");
+      return testing::CodeAndText(code, state) + (noMemory ? "|no memory" : "");
     });
     EXPECT_EQ(outcome, c.expected) << (c.room >> 20) << " MiB";
   }

@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 #include "wav/wave_io.h"
 #include "wav_test_util.h"
+#include "support/outcome_print.h"
 
 namespace tarvel {
 namespace {
@@ -49,7 +50,7 @@ TEST(WavLargeFile, ReadsAndWritesOver2GiBOfStereoThroughWindowsPast4GiB) {
   }
   constexpr std::uint32_t kDataSize = 0x80000000u + 4 * 1000 + 3;  // odd: a partial frame and a pad byte
   constexpr std::uint64_t kFrames = kDataSize / 4;
-  constexpr std::uint64_t kLastWindow = 536870912;  // 2^29 frames: working copy at 4 GiB
+  constexpr Frames kLastWindow = 536870912;  // 2^29 frames: working copy at 4 GiB
   const auto input = dir / "big.wav";
 
   // A sparse input: the header, then holes, with markers at both ends.
@@ -69,12 +70,12 @@ TEST(WavLargeFile, ReadsAndWritesOver2GiBOfStereoThroughWindowsPast4GiB) {
   JobState state;
   SampleStore store({dir.path(), 1ull << 40});
   FileJob read{input};
-  ASSERT_EQ(OpenWaveFile(read, state, store), kDone) << state.status.Get();
+  ASSERT_EQ(OpenWaveFile(read, state, store), kDone) << state.outcome.load();
   ASSERT_EQ(store.Mode(), StoreMode::FileBacked);
-  ASSERT_EQ(store.frameCount, kFrames);
+  ASSERT_EQ(store.FrameCount(), kFrames);
 
   store.InvalidateWindows();
-  ASSERT_EQ(store.MapStoreWindows(true, true, true, true, kLastWindow + 5, state), kDone);
+  ASSERT_EQ(store.MapStoreWindows({true, true, true, true}, kLastWindow + 5, state), kDone);
   EXPECT_EQ(store.WindowBase(), kLastWindow);
   EXPECT_EQ(store.CoveredEnd(), static_cast<std::int64_t>(kFrames + 1));
   // The last whole frame holds the marker's bytes that precede the partial frame.
@@ -84,7 +85,7 @@ TEST(WavLargeFile, ReadsAndWritesOver2GiBOfStereoThroughWindowsPast4GiB) {
   EXPECT_EQ(store.RawFramesAt(kFrames - 1)[1], last[1]);
   store.WorkingCopyAt(kLastWindow)[0] = 2.5f;
   store.RawFramesAt(kLastWindow)[1] = 0x1234;
-  store.UnmapWindows(true, true, true, true);
+  store.UnmapWindows({true, true, true, true});
   const Bytes wc = ReadBytesAt(dir / kTempWorkingCopy, 4294967296ull, 4);
   float value = 0;
   ASSERT_EQ(wc.size(), 4u);
@@ -93,7 +94,7 @@ TEST(WavLargeFile, ReadsAndWritesOver2GiBOfStereoThroughWindowsPast4GiB) {
 
   const auto output = dir / "out.wav";
   FileJob write{output};
-  ASSERT_EQ(SaveWaveFile(write, state, store), kDone) << state.status.Get();
+  ASSERT_EQ(SaveWaveFile(write, state, store), kDone) << state.outcome.load();
   EXPECT_FALSE(store.IsAllocated());
   EXPECT_EQ(std::filesystem::file_size(output), 46ull + kDataSize + 1);
   EXPECT_EQ(ReadBytesAt(output, 46, 64), head);

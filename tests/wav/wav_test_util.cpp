@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "support/test_support.h"
+#include "texts/face_texts.h"
 
 namespace tarvel::testing {
 
@@ -91,14 +92,9 @@ bool UnderAddressSanitizer() {
 #endif
 }
 
-void ShapeStore(SampleStore& store, std::uint64_t frames, std::uint16_t channels, std::uint32_t extraBytes) {
-  store.format.formatTag = 1;
-  store.format.channels = channels;
-  store.format.sampleRate = 44100;
-  store.format.bitsPerSample = 16;
-  store.channels = channels;
-  store.dataSize = static_cast<std::uint32_t>(frames * channels * 2 + extraBytes);
-  store.frameCount = frames;
+StoreLayout Shape(Frames frames, std::uint16_t channels, std::uint32_t extraBytes) {
+  const WaveFormat format{1, channels, 44100, 44100u * 2u * channels, static_cast<std::uint16_t>(2 * channels), 16, 0};
+  return StoreLayout::Of(format, static_cast<std::uint32_t>(frames * channels * 2 + extraBytes));
 }
 
 Bytes Chunk(const char (&id)[5], std::uint32_t declaredSize, const Bytes& payload) {
@@ -158,8 +154,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-std::string Outcome(int code, const JobState& state) {
-  return std::to_string(code) + "|" + state.status.Get();
+std::string CodeAndText(ResultCode code, const JobState& state) {
+  return std::to_string(static_cast<int>(code)) + "|" + (code == kDone ? "" : WindowText(state.outcome.load()));
 }
 
 }  // namespace tarvel::testing

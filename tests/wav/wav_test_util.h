@@ -35,9 +35,9 @@ void LimitAddressSpaceGrowth(std::uint64_t extraBytes);
 // Address-space limits cannot work under AddressSanitizer.
 bool UnderAddressSanitizer();
 
-// A store of `frames` stereo (or mono) frames with dataSize set from them.
-void ShapeStore(SampleStore& store, std::uint64_t frames, std::uint16_t channels,
-                std::uint32_t extraBytes = 0);
+// The layout of `frames` stereo (or mono) 16-bit 44.1 kHz frames and
+// `extraBytes` more (a partial frame).
+StoreLayout Shape(Frames frames, std::uint16_t channels, std::uint32_t extraBytes = 0);
 
 // RIFF building blocks: a chunk with its header and pad byte, a RIFF chunk
 // of the given form around `body` (size from the body unless given), a
@@ -52,7 +52,8 @@ Bytes FmtPayload(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, 
 Bytes SampleBytes(std::size_t count, std::uint32_t seed = 1);
 Bytes Concat(std::initializer_list<Bytes> parts);
 
-// "code|status" of one call, for comparing in tables.
-std::string Outcome(int code, const JobState& state);
+// "code|the window's text of the outcome" of one call ("0|" when it
+// succeeded), for comparing results that come back from a child process.
+std::string CodeAndText(ResultCode code, const JobState& state);
 
 }  // namespace tarvel::testing

@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 #include "wav/wave_io.h"
 #include "wav_test_util.h"
+#include "support/outcome_print.h"
 
 namespace tarvel {
 namespace {
@@ -19,7 +20,7 @@ constexpr std::uint64_t kLarge = 1ull << 40;
 Bytes CdFmt(std::size_t bytes = 16) { return FmtPayload(1, 2, 44100, 16, bytes); }
 
 struct ReadOutcome {
-  int code;
+  ResultCode code;
   std::string status;
   FileJob job;
 };
@@ -30,21 +31,21 @@ class WaveReader : public ::testing::Test {
     WriteFileBytes(dir / name, bytes);
     return dir / name;
   }
-  int Read(const std::filesystem::path& path, std::uint64_t budget = kLarge, CoreBudget* cores = nullptr) {
+  ResultCode Read(const std::filesystem::path& path, std::uint64_t budget = kLarge, CoreBudget* cores = nullptr) {
     store.SetSettings({dir.path(), budget});
     state.fileJobRunning = true;
     FileJob job{path};
     job.cores = cores;
-    const int code = OpenWaveFile(job, state, store);
+    const ResultCode code = OpenWaveFile(job, state, store);
     EXPECT_EQ(job.result, code);
     EXPECT_FALSE(state.fileJobRunning.load());
     return code;
   }
   Bytes RawFrames() {
-    if (store.Mode() == StoreMode::InMemory) return Bytes(store.RawBytes(), store.RawBytes() + store.dataSize);
+    if (store.Mode() == StoreMode::InMemory) return Bytes(store.RawBytes(), store.RawBytes() + store.DataSize());
     Bytes out;
-    for (std::uint64_t offset = 0; offset < store.dataSize; offset += kRawPieceBytes) {
-      const auto length = std::min<std::uint64_t>(kRawPieceBytes, store.dataSize - offset);
+    for (std::uint64_t offset = 0; offset < store.DataSize(); offset += kRawPieceBytes) {
+      const auto length = std::min<std::uint64_t>(kRawPieceBytes, store.DataSize() - offset);
       const std::uint8_t* piece = store.MapRawPiece(offset, length);
       out.insert(out.end(), piece, piece + length);
       store.UnmapRawPiece();
@@ -57,7 +58,7 @@ class WaveReader : public ::testing::Test {
   SampleStore store{{dir.path(), kLarge}};
 };
 
-TEST_F(WaveReader, EveryRejectionHasItsMessageAndLeavesNothingOpen) {
+TEST_F(WaveReader, EveryRejectionHasItsOutcomeAndLeavesNothingOpen) {
   const Bytes samples = SampleBytes(400);
   const Bytes data = Chunk("data", samples);
   std::filesystem::create_directory(dir / "folder.wav");
@@ -66,57 +67,57 @@ TEST_F(WaveReader, EveryRejectionHasItsMessageAndLeavesNothingOpen) {
     const char* what;
     std::optional<Bytes> file;  // nullopt: the path names no file
     std::string path;
-    std::string message;
+    Outcome outcome;
   };
   const Case cases[] = {
-      {"empty path", std::nullopt, "", "ファイルパス不正"},
-      {"missing file", std::nullopt, "missing.wav", "ファイルオープン失敗"},
-      {"directory", std::nullopt, "folder.wav", "ファイルオープン失敗"},
-      {"named pipe without a writer", std::nullopt, "pipe.wav", "ファイルオープン失敗"},
-      {"zero-length file", Bytes{}, "", "WAVファイルではありません"},
-      {"text", Bytes(100, 'x'), "", "WAVファイルではありません"},
-      {"RIFF of another form only", Riff("AVI ", Chunk("fmt ", CdFmt())), "", "WAVファイルではありません"},
-      {"RIFF header cut short", Bytes{'R', 'I', 'F', 'F', 8, 0, 0, 0, 'W', 'A'}, "", "WAVファイルではありません"},
-      {"no fmt", Riff("WAVE", data), "", "ファイルフォーマット不正"},
-      {"fmt longer than the file", Riff("WAVE", Chunk("fmt ", 40, Bytes(10, 1))), "", "ファイルサイズ異常"},
+      {"empty path", std::nullopt, "", Outcome::BadPath},
+      {"missing file", std::nullopt, "missing.wav", Outcome::OpenFailed},
+      {"directory", std::nullopt, "folder.wav", Outcome::OpenFailed},
+      {"named pipe without a writer", std::nullopt, "pipe.wav", Outcome::OpenFailed},
+      {"zero-length file", Bytes{}, "", Outcome::NotWav},
+      {"text", Bytes(100, 'x'), "", Outcome::NotWav},
+      {"RIFF of another form only", Riff("AVI ", Chunk("fmt ", CdFmt())), "", Outcome::NotWav},
+      {"RIFF header cut short", Bytes{'R', 'I', 'F', 'F', 8, 0, 0, 0, 'W', 'A'}, "", Outcome::NotWav},
+      {"no fmt", Riff("WAVE", data), "", Outcome::NoFmt},
+      {"fmt longer than the file", Riff("WAVE", Chunk("fmt ", 40, Bytes(10, 1))), "", Outcome::FmtSize},
       {"six channels", Riff("WAVE", Concat({Chunk("fmt ", FmtPayload(1, 6, 44100, 16)), data})), "",
-       "音源が2Chを超えています"},
+       Outcome::TooManyChannels},
       {"zero channels", Riff("WAVE", Concat({Chunk("fmt ", FmtPayload(1, 0, 44100, 16)), data})), "",
-       "音源のCh数が0以下です"},
+       Outcome::NoChannels},
       {"24 bits", Riff("WAVE", Concat({Chunk("fmt ", FmtPayload(1, 2, 44100, 24)), data})), "",
-       "16Bit音源ではありません"},
+       Outcome::Not16Bit},
       {"32-bit float", Riff("WAVE", Concat({Chunk("fmt ", FmtPayload(3, 2, 44100, 32, 18)), data})), "",
-       "16Bit音源ではありません"},
+       Outcome::Not16Bit},
       {"48 kHz", Riff("WAVE", Concat({Chunk("fmt ", FmtPayload(1, 2, 48000, 16)), data})), "",
-       "サンプリング周波数が44.1KHz音源ではありません"},
+       Outcome::Not44k},
       {"extensible", Riff("WAVE", Concat({Chunk("fmt ", FmtPayload(0xFFFE, 2, 44100, 16, 40, 22)), data})), "",
-       "PCM音源ではありません"},
+       Outcome::NotPcm},
       {"channel count checked before bits", Riff("WAVE", Concat({Chunk("fmt ", FmtPayload(3, 3, 48000, 32)), data})),
-       "", "音源が2Chを超えています"},
+       "", Outcome::TooManyChannels},
       {"data before fmt", Riff("WAVE", Concat({data, Chunk("fmt ", CdFmt())})), "",
-       "WAVファイルデータフォーマット不正"},
+       Outcome::NoData},
       {"skipped chunk of size 0xFFFFFFFF", Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("LIST", 0xFFFFFFFF, Bytes(8, 0)), data})),
-       "", "WAVファイルデータフォーマット不正"},
+       "", Outcome::NoData},
       {"RIFF size ends before data", Riff("WAVE", 4 + 24, Concat({Chunk("fmt ", CdFmt()), data})), "",
-       "WAVファイルデータフォーマット不正"},
+       Outcome::NoData},
       {"RIFF size ends before fmt", Riff("WAVE", 4, Concat({Chunk("fmt ", CdFmt()), data})), "",
-       "ファイルフォーマット不正"},
-      {"empty data", Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("data", Bytes{})})), "", "空ファイル"},
+       Outcome::NoFmt},
+      {"empty data", Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("data", Bytes{})})), "", Outcome::EmptyFile},
       {"truncated data", Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("data", 1000, Bytes(10, 1))})), "",
-       "データサイズ異常"},
+       Outcome::DataSize},
       {"data size 0xFFFFFFFF", Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("data", 0xFFFFFFFF, Bytes(10, 1))})),
-       "", "データサイズ異常"},
+       "", Outcome::DataSize},
   };
   for (const Case& c : cases) {
     for (std::uint64_t budget : {kLarge, std::uint64_t{0}}) {
       std::filesystem::path path = c.path.empty() ? std::filesystem::path{} : dir / c.path;
       if (c.file) path = Put(*c.file);
       const int fds = OpenFdCount();
-      state.status.Set("");
-      state.activity.Set("");
+      state.outcome.store(Outcome::Ok);
+      state.step.store(Step::Idle);
       EXPECT_EQ(Read(path, budget), kFailed) << c.what;
-      EXPECT_EQ(state.status.Get(), c.message) << c.what << " budget " << budget;
-      EXPECT_EQ(state.activity.Get(), path.empty() ? "" : "ファイル読み込み中") << c.what;
+      EXPECT_EQ(state.outcome.load(), c.outcome) << c.what << " budget " << budget;
+      EXPECT_EQ(state.step.load(), path.empty() ? Step::Idle : Step::Reading) << c.what;
       EXPECT_FALSE(store.IsAllocated()) << c.what;
       EXPECT_EQ(OpenFdCount(), fds) << c.what;
     }
@@ -144,16 +145,16 @@ TEST_F(WaveReader, AcceptedFilesKeepTheFormatRecordAndEveryDataByte) {
     for (std::uint64_t budget : {kLarge, std::uint64_t{0}}) {
       const Bytes samples = SampleBytes(c.dataBytes, static_cast<std::uint32_t>(c.dataBytes));
       const auto path = Put(Riff("WAVE", Concat({Chunk("fmt ", c.fmt), Chunk("data", samples)})));
-      state.status.Set("before");
-      ASSERT_EQ(Read(path, budget), kDone) << c.what << " " << state.status.Get();
-      EXPECT_EQ(state.status.Get(), "before") << c.what;  // written only on failure
+      state.outcome.store(Outcome::Aborted);
+      ASSERT_EQ(Read(path, budget), kDone) << c.what << " " << state.outcome.load();
+      EXPECT_EQ(state.outcome.load(), Outcome::Aborted) << c.what;  // written only on failure
       EXPECT_EQ(store.Mode(), budget == 0 ? StoreMode::FileBacked : StoreMode::InMemory);
-      EXPECT_EQ(store.format.channels, c.channels) << c.what;
-      EXPECT_EQ(store.format.extraSize, c.extraSize) << c.what;
-      EXPECT_EQ(store.format.sampleRate, 44100u);
-      EXPECT_EQ(store.channels, c.channels);
-      EXPECT_EQ(store.dataSize, c.dataBytes) << c.what;
-      EXPECT_EQ(store.frameCount, c.frames) << c.what;
+      EXPECT_EQ(store.Format().channels, c.channels) << c.what;
+      EXPECT_EQ(store.Format().extraSize, c.extraSize) << c.what;
+      EXPECT_EQ(store.Format().sampleRate, 44100u);
+      EXPECT_EQ(store.Channels(), c.channels);
+      EXPECT_EQ(store.DataSize(), c.dataBytes) << c.what;
+      EXPECT_EQ(store.FrameCount(), c.frames) << c.what;
       EXPECT_EQ(RawFrames(), samples) << c.what;
       store.ReleaseStore();
     }
@@ -169,15 +170,15 @@ TEST_F(WaveReader, OtherChunksAndOtherRiffFormsArePassedOver) {
            Concat({Chunk("bext", Bytes(3, 9)), Chunk("fmt ", CdFmt()), Chunk("LIST", Bytes(13, 'a')),
                    Chunk("fact", Bytes(4, 0)), Chunk("data", samples), Chunk("LIST", Bytes(7, 0))})),
   });
-  ASSERT_EQ(Read(Put(file)), kDone) << state.status.Get();
-  EXPECT_EQ(store.dataSize, 64u);
+  ASSERT_EQ(Read(Put(file)), kDone) << state.outcome.load();
+  EXPECT_EQ(store.DataSize(), 64u);
   EXPECT_EQ(RawFrames(), samples);
 }
 
 TEST_F(WaveReader, FileBackedModeCopiesSeveralPiecesExactly) {
   const Bytes samples = SampleBytes(2 * kRawPieceBytes + 6);
   const auto path = Put(Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("data", samples)})));
-  ASSERT_EQ(Read(path, 0), kDone) << state.status.Get();
+  ASSERT_EQ(Read(path, 0), kDone) << state.outcome.load();
   ASSERT_EQ(store.Mode(), StoreMode::FileBacked);
   EXPECT_EQ(RawFrames(), samples);
   EXPECT_EQ(ReadBytesAt(dir / kTempRawFrames, kRawPieceBytes, 16),
@@ -190,7 +191,7 @@ TEST_F(WaveReader, HelpersReadTheDataInPiecesExactly) {
   const Bytes samples = SampleBytes(3 * (8u << 20) + 10);
   const auto path = Put(Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("data", samples)})));
   CoreBudget cores(3);
-  ASSERT_EQ(Read(path, kLarge, &cores), kDone) << state.status.Get();
+  ASSERT_EQ(Read(path, kLarge, &cores), kDone) << state.outcome.load();
   ASSERT_EQ(store.Mode(), StoreMode::InMemory);
   EXPECT_EQ(RawFrames(), samples);
   EXPECT_EQ(cores.Borrow(3), 3);  // every helper given back
@@ -200,7 +201,7 @@ TEST_F(WaveReader, StoreFailuresKeepTheirOwnMessages) {
   const auto path = Put(Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("data", SampleBytes(400))})));
   std::filesystem::create_directory(dir / kTempScratchEnvelope);
   EXPECT_EQ(Read(path, 0), kFailed);
-  EXPECT_EQ(state.status.Get(), "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗(3)");
+  EXPECT_EQ(state.outcome.load(), Outcome::CreateFailed3);
   EXPECT_FALSE(store.IsAllocated());
 }
 
@@ -209,8 +210,8 @@ TEST_F(WaveReader, RawPieceThatCannotBeMappedIsOutOfMemory) {
   const auto path = Put(Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("data", SampleBytes(kRawPieceBytes))})));
   const std::string outcome = RunInChild([&] {
     LimitAddressSpaceGrowth(4ull << 20);
-    const int code = Read(path, 0);
-    return Outcome(code, state) + (store.IsAllocated() ? " allocated" : "");
+    const ResultCode code = Read(path, 0);
+    return CodeAndText(code, state) + (store.IsAllocated() ? " allocated" : "");
   });
   EXPECT_EQ(outcome, "31|メモリ不足");
 }
@@ -221,11 +222,11 @@ TEST_F(WaveReader, RunsOnAWorkerThreadBehindTheRunner) {
   for (const auto& p : {path, std::filesystem::path{}}) {
     WaitPump pump;
     FileJob job{p};
-    RunWorker(state.fileJobRunning, state.fileJobThread, pump, [&] { OpenWaveFile(job, state, store); });
+    RunWorker(state.fileJobRunning, state.fileJobThread, pump, [&] { static_cast<void>(OpenWaveFile(job, state, store)); });
     EXPECT_FALSE(state.fileJobThread.Holds());
     if (p.empty()) {
       EXPECT_EQ(job.result, kFailed);
-      EXPECT_EQ(state.status.Get(), "ファイルパス不正");
+      EXPECT_EQ(state.outcome.load(), Outcome::BadPath);
     } else {
       EXPECT_EQ(job.result, kDone);
       EXPECT_EQ(RawFrames(), samples);

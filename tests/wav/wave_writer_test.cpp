@@ -10,6 +10,7 @@
 #include "wav/part_file.h"
 #include "wav/wave_io.h"
 #include "wav_test_util.h"
+#include "support/outcome_print.h"
 
 namespace tarvel {
 namespace {
@@ -30,17 +31,17 @@ class WaveWriter : public ::testing::Test {
   void Load(const Bytes& fmt, const Bytes& samples, std::uint64_t budget = kLarge,
             const Bytes& extraChunks = {}) {
     WriteFileBytes(dir / "in.wav", Riff("WAVE", Concat({Chunk("fmt ", fmt), extraChunks, Chunk("data", samples)})));
-    ASSERT_EQ(Reload(budget), kDone) << state.status.Get();
+    ASSERT_EQ(Reload(budget), kDone) << state.outcome.load();
   }
-  int Reload(std::uint64_t budget) {
+  ResultCode Reload(std::uint64_t budget) {
     store.SetSettings({dir.path(), budget});
     FileJob job{dir / "in.wav"};
     return OpenWaveFile(job, state, store);
   }
-  int Save(const std::filesystem::path& path) {
+  ResultCode Save(const std::filesystem::path& path) {
     state.fileJobRunning = true;
     FileJob job{path};
-    const int code = SaveWaveFile(job, state, store);
+    const ResultCode code = SaveWaveFile(job, state, store);
     EXPECT_EQ(job.result, code);
     EXPECT_FALSE(state.fileJobRunning.load());
     EXPECT_FALSE(store.IsAllocated());
@@ -66,11 +67,11 @@ class WaveWriter : public ::testing::Test {
 TEST_F(WaveWriter, WritesThe46ByteHeaderThePadByteAndThePartialFrame) {
   const Bytes samples = SampleBytes(4003);  // 1000 stereo frames and 3 odd bytes
   Load(FmtPayload(1, 2, 44100, 16, 16), samples, kLarge, Chunk("LIST", Bytes(13, 'x')));
-  const WaveFormat format = store.format;
-  state.status.Set("before");
+  const WaveFormat format = store.Format();
+  state.outcome.store(Outcome::Aborted);
   ASSERT_EQ(Save(out / "a.wav"), kDone);
-  EXPECT_EQ(state.activity.Get(), "ファイル保存中");
-  EXPECT_EQ(state.status.Get(), "before");
+  EXPECT_EQ(state.step.load(), Step::Saving);
+  EXPECT_EQ(state.outcome.load(), Outcome::Aborted);
 
   const Bytes written = ReadFileBytes(out / "a.wav");
   ASSERT_EQ(written.size(), 46u + 4003 + 1);
@@ -96,7 +97,7 @@ TEST_F(WaveWriter, EvenDataHasNoPadAndTheOutputReadsBackTheSame) {
   EXPECT_EQ(std::filesystem::file_size(out / "mono.wav"), 646u);
   FileJob again{out / "mono.wav"};
   ASSERT_EQ(OpenWaveFile(again, state, store), kDone);
-  EXPECT_EQ(Bytes(store.RawBytes(), store.RawBytes() + store.dataSize), samples);
+  EXPECT_EQ(Bytes(store.RawBytes(), store.RawBytes() + store.DataSize()), samples);
 }
 
 TEST_F(WaveWriter, FileBackedRoundTripWritesTheSameBytesAsInMemory) {
@@ -120,10 +121,10 @@ TEST_F(WaveWriter, KeptChunksGoAroundTheDataInTheirOrder) {
                  Riff("WAVE", Concat({Chunk("JUNK", junk), Chunk("fmt ", fmt), Chunk("LIST", list), Chunk("fmt ", fmt),
                                       Chunk("data", samples), Chunk("cue ", cue), Chunk("data", Bytes(8, 'd')),
                                       Chunk("iXML", 1000, Bytes(10, 'x'))})));
-  ASSERT_EQ(Reload(kLarge), kDone) << state.status.Get();
+  ASSERT_EQ(Reload(kLarge), kDone) << state.outcome.load();
   state.fileJobRunning = true;
   FileJob job{out / "kept.wav", kFailed, nullptr, dir / "in.wav"};
-  ASSERT_EQ(SaveWaveFile(job, state, store), kDone) << state.status.Get();
+  ASSERT_EQ(SaveWaveFile(job, state, store), kDone) << state.outcome.load();
 
   const Bytes written = ReadFileBytes(out / "kept.wav");
   const Bytes expected = Riff("WAVE", Concat({Chunk("fmt ", Bytes(written.begin() + 20, written.begin() + 38)),
@@ -138,7 +139,7 @@ TEST_F(WaveWriter, KeptChunksGoAroundTheDataInTheirOrder) {
   state.fileJobRunning = true;
   FileJob gone{out / "gone.wav", kFailed, nullptr, dir / "in.wav"};
   EXPECT_EQ(SaveWaveFile(gone, state, store), kFailed);
-  EXPECT_EQ(state.status.Get(), "ファイル保存失敗");
+  EXPECT_EQ(state.outcome.load(), Outcome::SaveFailed);
   EXPECT_EQ(OutputFolder(), std::vector<std::string>{"kept.wav"});
 }
 
@@ -155,18 +156,18 @@ TEST_F(WaveWriter, PathsThatCannotBeWrittenFailAndReleaseTheStore) {
   WriteFileBytes(out / "taken.wav" / "inside", Bytes(3, 1));
   struct Case {
     std::filesystem::path path;
-    std::string message;
+    Outcome message;
   };
   const Case cases[] = {
-      {"", "ファイルパス不正"},
-      {out / "no-such-folder" / "a.wav", "ファイル保存失敗"},
-      {out / "taken.wav", "ファイル保存失敗"},  // rename onto a folder fails at the end
+      {"", Outcome::BadPath},
+      {out / "no-such-folder" / "a.wav", Outcome::SaveFailed},
+      {out / "taken.wav", Outcome::SaveFailed},  // rename onto a folder fails at the end
   };
   for (const Case& c : cases) {
     Load(FmtPayload(1, 2, 44100, 16), SampleBytes(40));
     const int fds = OpenFdCount();
     EXPECT_EQ(Save(c.path), kFailed) << c.path;
-    EXPECT_EQ(state.status.Get(), c.message) << c.path;
+    EXPECT_EQ(state.outcome.load(), c.message) << c.path;
     EXPECT_EQ(OpenFdCount(), fds - 0) << c.path;
   }
   EXPECT_EQ(OutputFolder(), std::vector<std::string>{"taken.wav"});
@@ -197,10 +198,10 @@ TEST_F(WaveWriter, FullDiskAtEachStepHasItsMessage) {
       {45, kLarge, "保存ファイルデータフォーマット異常" + disk},
       {46, kLarge, "保存ファイルデータサイズ異常" + disk},
       {46 + dataSize - 1, kLarge, "保存ファイルデータサイズ異常" + disk},
-      {46 + kRawPieceBytes - 1, 0, "データサイズ異常"},
-      {46 + dataSize - 1, 0, "データサイズ異常"},
-      {46 + dataSize, kLarge, "ファイル保存失敗"},  // no room for the pad byte
-      {46 + dataSize, 0, "ファイル保存失敗"},
+      {46 + kRawPieceBytes - 1, 0, WindowText(Outcome::DataSize)},
+      {46 + dataSize - 1, 0, WindowText(Outcome::DataSize)},
+      {46 + dataSize, kLarge, WindowText(Outcome::SaveFailed)},  // no room for the pad byte
+      {46 + dataSize, 0, WindowText(Outcome::SaveFailed)},
   };
   WriteFileBytes(dir / "in.wav", Riff("WAVE", Concat({Chunk("fmt ", FmtPayload(1, 2, 44100, 16)), Chunk("data", samples)})));
   for (const Case& c : cases) {
@@ -208,12 +209,12 @@ TEST_F(WaveWriter, FullDiskAtEachStepHasItsMessage) {
     const std::string outcome = RunInChild([&] {
       if (Reload(c.budget) != kDone) return std::string("cannot load");
       LimitFileSize(c.limit);
-      const int code = Save(out / "a.wav");
-      std::string result = Outcome(code, state);
+      const ResultCode code = Save(out / "a.wav");
+      std::string result = CodeAndText(code, state);
       if (store.IsAllocated()) result += " still allocated";
       LimitFileSize(RLIM_INFINITY);
-      ShapeStore(store, 1000, 2);
-      if (store.AllocateStore(state) != kDone) result += " cannot allocate again";
+      StoreLayout layout = Shape(1000, 2);
+      if (store.AllocateStore(layout, state) != kDone) result += " cannot allocate again";
       return result;
     });
     EXPECT_EQ(outcome, "31|" + c.message) << "limit " << c.limit << " budget " << c.budget;
@@ -227,8 +228,8 @@ TEST_F(WaveWriter, RawPieceThatCannotBeMappedIsOutOfMemory2) {
   Load(FmtPayload(1, 2, 44100, 16), SampleBytes(kRawPieceBytes), 0);
   const std::string outcome = RunInChild([&] {
     LimitAddressSpaceGrowth(4ull << 20);
-    const int code = Save(out / "a.wav");
-    return Outcome(code, state) + (store.IsAllocated() ? " allocated" : "");
+    const ResultCode code = Save(out / "a.wav");
+    return CodeAndText(code, state) + (store.IsAllocated() ? " allocated" : "");
   });
   EXPECT_EQ(outcome, "31|メモリ不足(2)");
   EXPECT_TRUE(OutputFolder().empty());
@@ -246,7 +247,7 @@ TEST_F(WaveWriter, OutputTheUserMayNotWriteIsLeftAsItWas) {
   fs::permissions(out / "locked", fs::perms::owner_read | fs::perms::owner_exec);
   for (const fs::path& target : {out / "read-only.wav", out / "locked" / "a.wav"}) {
     Load(FmtPayload(1, 2, 44100, 16), SampleBytes(40));
-    EXPECT_EQ(Outcome(Save(target), state), "31|ファイル保存失敗") << target;
+    EXPECT_EQ(CodeAndText(Save(target), state), "31|ファイル保存失敗") << target;
     EXPECT_EQ(ReadFileBytes(target).size(), 5u) << target;
   }
   EXPECT_EQ(OutputFolder(), (std::vector<std::string>{"locked", "read-only.wav"}));

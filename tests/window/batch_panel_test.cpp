@@ -7,15 +7,25 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "batch/batch_texts.h"
 #include "filelist/folder_scan.h"
+#include "filelist/row_cells.h"
 #include "layer_window.h"
+#include "texts/face_texts.h"
 #include "window/control_states.h"
 
 namespace tarvel::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The window's own texts of the outcomes and notices these tests meet.
+const char* const kOkText = WindowText(Outcome::Ok);
+const char* const kSkipSameNameText = WindowText(Outcome::SkippedExists);
+const char* const kAbortedText = WindowText(Outcome::Aborted);
+const char* const kFinishedMessage = WindowText(Notice::Finished);
+const char* const kTargetRangeMessage = WindowText(Notice::TargetRange);
+const char* const kLimitRangeMessage = WindowText(Notice::LimitRange);
+const char* const kStaleOutputQuestion = WindowText(Notice::StaleOutputs);
 
 constexpr const char* kReading = "ファイル読み込み中";
 constexpr const char* kConverting = "処理中";
@@ -50,7 +60,7 @@ class BatchPanelTest : public ::testing::Test {
     auto next = std::make_shared<std::size_t>(0);
     w.face.pump.onRound = [&w, counter, steps, next, act = std::move(act)] {
       if (*next == steps.size() || w.Status(kIdRowCounter) != counter) return;
-      if (w.lane.state.activity.Get() == steps[*next]) ++*next;
+      if (WindowText(w.lane.state.step.load()) == steps[*next]) ++*next;
       if (*next == steps.size()) act();
     };
   }
@@ -100,7 +110,7 @@ TEST_F(BatchPanelTest, ARunGivesTheRowsAndBytesOfTarvelBatch) {
     const FileRow& row = list.rows[i];
     for (int c = 0; c < kColumnCount; ++c) {
       if (c == kColOutputTime) continue;  // two files written moments apart
-      EXPECT_EQ(row.cells[c], rows[i].at(keys[c]).get<std::string>()) << i << " " << keys[c];
+      EXPECT_EQ(CellText(row, c, &WindowText), rows[i].at(keys[c]).get<std::string>()) << i << " " << keys[c];
     }
     const fs::path output = RowOutputPath(list, row);
     if (fs::exists(output)) {
@@ -215,6 +225,7 @@ TEST_F(BatchPanelTest, AbortAtEachStep) {
     EXPECT_TRUE(abortWasOn);
     EXPECT_EQ(w.Results(), (std::vector<std::string>{kOkText, c.result, ""}));
     EXPECT_EQ(w.window.Rows().rows[2].cells, before[2].cells);
+    EXPECT_EQ(w.window.Rows().rows[2].outcome, before[2].outcome);
     EXPECT_EQ(fs::exists(out_ / "2.wav"), c.result == kOkText);
     if (c.result == kOkText) {
       EXPECT_EQ(fs::file_size(out_ / "2.wav"), fs::file_size(in_ / "2.wav") + 2);

@@ -3,14 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "batch/batch_texts.h"
 #include "layer_window.h"
+#include "texts/face_texts.h"
 #include "window/control_states.h"
 
 namespace tarvel::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+const char* const kOkText = WindowText(Outcome::Ok);
 
 struct States {
   ControlId id;

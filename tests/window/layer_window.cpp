@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "filelist/row_cells.h"
+#include "texts/face_texts.h"
+
 namespace tarvel::testing {
 
 LayerWindow::LayerWindow(std::uint64_t memoryBudget)
@@ -17,7 +20,7 @@ void LayerWindow::Start(const Settings& settings) {
 
 std::vector<std::string> LayerWindow::Results() const {
   std::vector<std::string> results;
-  for (const FileRow& row : window.Rows().rows) results.push_back(row.cells[kColResult]);
+  for (const FileRow& row : window.Rows().rows) results.push_back(CellText(row, kColResult, &WindowText));
   return results;
 }
 

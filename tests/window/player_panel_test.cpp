@@ -141,8 +141,8 @@ TEST_F(PlayerPanelTest, ADoubleClickNeedsAPlayableSource) {
 TEST_F(PlayerPanelTest, MatchPlayScalesAConvertedRowsInput) {
   WriteMusic(In("a.wav"), 0.1, 0);
   Start(1, 0, 0);
-  w_.window.List().rows[0].cells[kColInputDb] = "80.0";
-  w_.window.List().rows[0].cells[kColOutputDb] = "86.0";
+  w_.window.List().rows[0].figures.inputDb = 80.0;
+  w_.window.List().rows[0].figures.outputDb = 86.0;
   w_.window.OnClicked(kIdMatchPlayItem);
   w_.window.OnClicked(kIdPlay);
   ASSERT_EQ(w_.audio.gains.size(), 1u);
