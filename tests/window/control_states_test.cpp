@@ -18,7 +18,7 @@ struct States {
   ControlId id;
   bool fresh;     // started without stored folders
   bool restored;  // started with both folders stored, nothing converted
-  bool running;   // while the first row converts
+  bool running;   // while the run is on its first row
   bool after;     // after the run's message
 };
 
@@ -55,9 +55,10 @@ TEST(ControlStates, FollowTheWindowsLife) {
   Settings s = WithFolders(dir / "in", dir / "out");
   s.autoPlay = 0;
   w.Start(s);
+  // Taken when the run shows its first row's counter.
   std::map<ControlId, bool> running;
-  w.face.pump.onRound = [&] {
-    if (running.empty() && w.lane.state.conversionRunning.load()) running = Snapshot(w.face);
+  w.face.onText = [&](ControlId id, const std::string& text) {
+    if (id == kIdRowCounter && text == "1/1" && running.empty()) running = Snapshot(w.face);
   };
   w.window.OnClicked(kIdStart);
   ASSERT_EQ(w.Results(), std::vector<std::string>{kOkText});

@@ -76,8 +76,9 @@ class FakeFace final : public WindowFace {
   int ended = 0;
   // Events posted to the face (the end of a play), handled by PumpOne.
   std::deque<std::function<void()>> pending;
-  // Called with each message as it is shown.
+  // Called with each message as it is shown, and with each text set.
   std::function<void(const std::string&)> onMessage;
+  std::function<void(ControlId, const std::string&)> onText;
   HookPump pump;
 
   bool Enabled(ControlId id) const;
@@ -85,7 +86,10 @@ class FakeFace final : public WindowFace {
   // Handles posted events until none is left.
   void Drain();
 
-  void SetText(ControlId id, const std::string& text) override { texts[id] = text; }
+  void SetText(ControlId id, const std::string& text) override {
+    texts[id] = text;
+    if (onText) onText(id, text);
+  }
   void SetPathText(ControlId id, const std::filesystem::path& path) override { paths[id] = path; }
   void SetEnabled(ControlId id, bool on) override { enabled[id] = on; }
   void SetChecked(ControlId id, bool on) override { checked[id] = on; }
