@@ -1,12 +1,10 @@
 #include "app/file_table_model.h"
 
 #include "app/icons.h"
+#include "window/control_table.h"
 
 namespace tarvel {
 namespace {
-
-// Pixels, column by column.
-constexpr int kColumnWidths[kColumnCount] = {116, 48, 122, 37, 122, 37, 53, 79, 46, 70, 70, 70};
 
 // Image list order: 204, 217, 222, 223, 231.
 constexpr int kImageResources[5] = {204, 217, 222, 223, 231};
@@ -19,7 +17,7 @@ FileTableModel::FileTableModel(const FileList& list, QObject* parent)
 }
 
 QString FileTableModel::HeaderText(int column) { return QString::fromUtf8(kColumnHeaders[column]); }
-int FileTableModel::HeaderWidth(int column) { return kColumnWidths[column]; }
+int FileTableModel::HeaderWidth(int column) { return ColumnWidth(column); }
 
 int FileTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : list_.RowCount();

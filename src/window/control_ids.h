@@ -1,8 +1,7 @@
 #pragma once
-// The controls of the main window: id, kind, text, place and size in dialog
-// units, in the order the window creates them.
-
-#include <span>
+// The ids of the main window's controls, as the dialog template numbers
+// them. The layer names controls by these ids; each face maps them to its
+// own widgets.
 
 namespace tarvel {
 
@@ -43,43 +42,10 @@ enum ControlId : int {
   kIdPlayerState = 1042,
   kIdPlayPosition = 1043,
   kIdHiddenEdit = 1044,
+  // The checkable menu item "音量を揃えて比較" beside the About item (the
+  // system menu, or the window's context menu where there is none).
+  kIdMatchPlayItem = 17,
   kIdLabel = -1,            // labels and the arrow icon have no id of their own
 };
-
-enum class ControlKind {
-  kPushButton,
-  kDefaultPushButton,  // the one Enter clicks while it is enabled
-  kLabel,
-  kStatic,
-  kRightStatic,
-  kCheckBox,
-  kGroupBox,
-  kEdit,
-  kMultiLineEdit,
-  kProgressBar,
-  kGraphFrame,
-  kIcon,
-  kComboBox,
-  kListView,
-  kTrackBar,
-};
-
-struct ControlSpec {
-  int id;
-  ControlKind kind;
-  const char* text;  // UTF-8; for push buttons only their name, never shown
-  int x, y, w, h;    // dialog units
-  int icon;          // icon resource number, 0 for none
-  bool hidden;
-};
-
-inline constexpr int kDialogWidthUnits = 435;
-inline constexpr int kDialogHeightUnits = 364;
-
-std::span<const ControlSpec> MainControls();
-
-// The widest text an edit holds in its canonical form ("%.1f" of 60..99,
-// "%.3f" of 0..20), which it must show whole; empty for other controls.
-const char* WidestText(int id);
 
 }  // namespace tarvel
