@@ -44,6 +44,14 @@ std::map<std::string, std::string> Statuses(const fs::path& report) {
   return statuses;
 }
 
+// The status of `file`, or what rows there are when it has none.
+std::string StatusOf(const std::map<std::string, std::string>& statuses, const std::string& file) {
+  if (const auto it = statuses.find(file); it != statuses.end()) return it->second;
+  std::string rows = "no row " + file + "; rows:";
+  for (const auto& [name, status] : statuses) rows += " " + name + "=" + status;
+  return rows;
+}
+
 using WindowsCli = BatchCli;
 
 TEST_F(WindowsCli, JapaneseNamesOnTheCommandLineAndInTheTree) {
@@ -58,7 +66,7 @@ TEST_F(WindowsCli, JapaneseNamesOnTheCommandLineAndInTheTree) {
   // The table and the report carry the names as UTF-8.
   EXPECT_NE(run.out.find(Utf8(fs::path(u8"曲 1.wav"))), std::string::npos) << run.out;
   const auto statuses = Statuses(dir / "rows.json");
-  EXPECT_EQ(statuses.at(Utf8(fs::path(u8"アルバム\\曲 1.wav"))), "ok");
+  EXPECT_EQ(StatusOf(statuses, Utf8(fs::path(u8"アルバム\\曲 1.wav"))), "ok");
 }
 
 TEST_F(WindowsCli, PathsLongerThanMaxPath) {
@@ -83,9 +91,9 @@ TEST_F(WindowsCli, NamesWindowsCannotHoldFailTheirRow) {
   const Result run = Batch({in.string(), out.string(), "--report", (dir / "rows.json").string()});
   EXPECT_EQ(run.status, 1);
   const auto statuses = Statuses(dir / "rows.json");
-  EXPECT_EQ(statuses.at("aux.wav"), "failed_write");
-  EXPECT_EQ(statuses.at("sub.\\fine.wav"), "failed_subfolder");
-  EXPECT_EQ(statuses.at("good.wav"), "ok");
+  EXPECT_EQ(StatusOf(statuses, "aux.wav"), "failed_write");
+  EXPECT_EQ(StatusOf(statuses, "sub.\\fine.wav"), "failed_subfolder");
+  EXPECT_EQ(StatusOf(statuses, "good.wav"), "ok");
   EXPECT_NE(run.err.find("Windows cannot hold the name \"aux.wav\" (it names a device)"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Windows cannot hold the name \"sub.\" (it ends with a dot or a space)"), std::string::npos)
       << run.err;
@@ -104,7 +112,7 @@ TEST_F(WindowsCli, AnOutputHeldOpenIsNotReplaced) {
   const Result run = Batch({in.string(), out.string(), "--overwrite", "--yes", "--report", (dir / "rows.json").string()});
   ::CloseHandle(held);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(Statuses(dir / "rows.json").at("a.wav"), "failed_write");
+  EXPECT_EQ(StatusOf(Statuses(dir / "rows.json"), "a.wav"), "failed_write");
   EXPECT_EQ(testing::ReadFileBytes(out / "a.wav"), old);
   EXPECT_EQ(Names(out), std::vector<std::string>{"a.wav"}) << "no part file left";
 }

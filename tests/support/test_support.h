@@ -37,6 +37,11 @@ std::filesystem::path MakeTooDeepFolder(const std::filesystem::path& root, const
 // MinGW's std::filesystem has none to make (ENOSYS).
 const char* NoLinksHere();
 
+// True when this Windows program runs under Wine, whose file semantics
+// differ from Windows's in places (a file marked for deletion can still be
+// renamed; a folder above an open one can be moved).
+bool UnderWine();
+
 // Sets or removes a variable of this process's environment.
 void SetEnvironment(const std::string& name, const std::string& value);
 void UnsetEnvironment(const std::string& name);

@@ -86,6 +86,8 @@ long DeadPid() {
 
 const char* NoLinksHere() { return nullptr; }
 
+bool UnderWine() { return false; }
+
 void SetEnvironment(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
 
 void UnsetEnvironment(const std::string& name) { ::unsetenv(name.c_str()); }

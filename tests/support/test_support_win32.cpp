@@ -63,6 +63,11 @@ long DeadPid() {
 
 const char* NoLinksHere() { return "no symbolic links: MinGW's std::filesystem makes none (ENOSYS)"; }
 
+bool UnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 void SetEnvironment(const std::string& name, const std::string& value) { ::_putenv_s(name.c_str(), value.c_str()); }
 
 void UnsetEnvironment(const std::string& name) { ::_putenv_s(name.c_str(), ""); }

@@ -77,8 +77,10 @@ TEST(OutputFolder, ChildrenOpenWithoutLinksAndSayWhenOneWasFollowed) {
 }
 
 #ifdef _WIN32
-// Windows refuses to move the opened folder (or one above it) away while
-// its handle is held, so the path keeps leading to it until the file lands.
+// Windows refuses to move the opened folder away while its handle is
+// held. Should a folder above it move (Wine allows it), a folder put in
+// its old place never gets the file: it lands where the opened folder now
+// is, or the save fails.
 TEST(OutputFolder, TheOpenedFolderCannotBeMovedAwayWhileAFileIsWritten) {
   TempDir dir;
   fs::create_directories(dir / "parent" / "out");
@@ -88,11 +90,19 @@ TEST(OutputFolder, TheOpenedFolderCannotBeMovedAwayWhileAFileIsWritten) {
   std::error_code ec;
   fs::rename(dir / "parent" / "out", dir / "parent" / "moved", ec);
   EXPECT_TRUE(ec) << "the folder itself";
-  fs::rename(dir / "parent", dir / "moved", ec);
-  EXPECT_TRUE(ec) << "a folder above it";
+  fs::rename(dir / "parent", dir / "elsewhere", ec);
+  const bool aboveMoved = !ec;
+  if (aboveMoved) fs::create_directories(dir / "parent" / "out");  // a decoy in the old place
   ASSERT_EQ(part.Write("new", 3), 3u);
-  EXPECT_TRUE(part.Commit());
-  EXPECT_EQ(ReadFileBytes(dir / "parent" / "out" / "a.wav"), Bytes({'n', 'e', 'w'}));
+  const bool committed = part.Commit();
+  const fs::path now = aboveMoved ? dir / "elsewhere" / "out" : dir / "parent" / "out";
+  if (committed) {
+    EXPECT_EQ(ReadFileBytes(now / "a.wav"), Bytes({'n', 'e', 'w'}));
+  }
+  EXPECT_TRUE(committed || aboveMoved);
+  if (aboveMoved) {
+    EXPECT_TRUE(fs::is_empty(dir / "parent" / "out")) << "nothing in the decoy";
+  }
 }
 #else
 // The folder is moved away and a link to another folder put in its place

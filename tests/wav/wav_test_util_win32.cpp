@@ -5,16 +5,22 @@
 #endif
 #include <windows.h>
 
+#include <io.h>
+
 #include <fstream>
 
 #include "wav_test_util.h"
 
 namespace tarvel::testing {
 
+// Every file and folder the core opens is a C runtime descriptor over its
+// handle (platform/win32_util.h): counting those counts what is open.
 int OpenFdCount() {
-  DWORD count = 0;
-  ::GetProcessHandleCount(::GetCurrentProcess(), &count);
-  return static_cast<int>(count);
+  int count = 0;
+  for (int fd = 0; fd < 2048; ++fd) {
+    if (::_get_osfhandle(fd) != -1) ++count;
+  }
+  return count;
 }
 
 std::vector<std::uint8_t> ReadBytesAt(const std::filesystem::path& path, std::uint64_t offset,

@@ -338,6 +338,7 @@ TEST(PartFile, LeftoversOfDeadWritersAreRemovedLiveOnesKept) {
 // A second Ctrl-C removes the part files being written, and no new one
 // may appear after that.
 TEST(PartFile, RegistryListsThePartFileWhileItExists) {
+  if (UnderWine()) GTEST_SKIP() << "Wine still renames a file marked for deletion; Windows does not";
   TempDir dir;
   PartFileRegistry registry;
   PartFile part(&registry);
