@@ -10,9 +10,12 @@ out=build-fuzz
 mkdir -p "$out/seeds" "$out/corpus"
 
 echo "== building the fuzz target"
+# The reader's sources and what they call, the POSIX side of the platform seam.
+mapfile -t sources < <(ls src/wav/*.cpp src/jobs/job_state.cpp src/jobs/core_budget.cpp src/jobs/machine_limits*.cpp \
+  src/platform/*.cpp | grep -v -e '_win32\.cpp$' -e 'win32_util\.cpp$')
 clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -Isrc fuzz/wav_reader_fuzz.cpp src/wav/*.cpp src/jobs/job_state.cpp src/jobs/core_budget.cpp src/jobs/machine_limits*.cpp \
+  -Isrc fuzz/wav_reader_fuzz.cpp "${sources[@]}" \
   -o "$out/wav_reader_fuzz"
 
 # Little-endian helpers for the seed files.

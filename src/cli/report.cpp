@@ -12,6 +12,7 @@
 #include "cli/version.h"
 #include "filelist/row_cells.h"
 #include "level/number_text.h"
+#include "level/rounded_math.h"
 #include "texts/face_texts.h"
 
 namespace tarvel::cli {
@@ -58,7 +59,7 @@ std::array<std::string, kColumnCount> ShownCells(const FileRow& row) {
 // two decimals.
 Json GainDb(std::optional<double> factor) {
   if (!factor || *factor <= 0.0) return nullptr;
-  return std::round(2000.0 * std::log10(*factor)) / 100.0;
+  return std::round(2000.0 * rounded::Log10(*factor)) / 100.0;
 }
 
 Json RowObject(const FileRow& row, const LoudnessCells* loudness) {

@@ -41,8 +41,9 @@ class TransportTest : public ::testing::Test {
     transport.SelectPlaySource(choice);
     transport.ResetQueue(true);
   }
-  static std::string In(int row) { return "/in/f" + std::to_string(row) + ".wav"; }
-  static std::string Out(int row) { return "/out/f" + std::to_string(row) + ".wav"; }
+  // As the list makes them, with the system's separator.
+  static std::string In(int row) { return (std::filesystem::path("/in") / ("f" + std::to_string(row) + ".wav")).string(); }
+  static std::string Out(int row) { return (std::filesystem::path("/out") / ("f" + std::to_string(row) + ".wav")).string(); }
   // The open file plays to its end and the window handles what follows.
   void FileEnds() {
     output.EndOfFile();

@@ -23,7 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -39,7 +39,9 @@ TEST(OutputFolder, ChildrenOpenWithoutLinksAndSayWhenOneWasFollowed) {
   TempDir dir;
   fs::create_directories(dir / "out" / "plain");
   fs::create_directories(dir / "elsewhere");
-  fs::create_directory_symlink(dir / "elsewhere", dir / "out" / "link");
+  std::error_code linked;
+  fs::create_directory_symlink(dir / "elsewhere", dir / "out" / "link", linked);
+  if (linked) GTEST_SKIP() << "no symbolic links here: " << linked.message();
   fs::create_directory_symlink(dir / "nothing", dir / "out" / "dangling");
   WriteFileBytes(dir / "out" / "file", Bytes(1, 'f'));
   const OutputFolder out = OpenOrFail(dir / "out");
@@ -70,10 +72,39 @@ TEST(OutputFolder, ChildrenOpenWithoutLinksAndSayWhenOneWasFollowed) {
   const auto lineage = link.folder.Lineage();
   ASSERT_GE(lineage.size(), 2u);
   EXPECT_EQ(lineage[1], IdentityOf(dir.path()));
-  EXPECT_EQ(lineage.back(), IdentityOf("/"));
+  EXPECT_EQ(lineage.back(), IdentityOf(fs::absolute(dir.path()).root_path()));
   EXPECT_EQ(std::count(lineage.begin(), lineage.end(), *IdentityOf(dir / "out")), 0);
 }
 
+#ifdef _WIN32
+// Windows refuses to move the opened folder away while its handle is
+// held. Should a folder above it move (Wine allows it), a folder put in
+// its old place never gets the file: it lands where the opened folder now
+// is, or the save fails.
+TEST(OutputFolder, TheOpenedFolderCannotBeMovedAwayWhileAFileIsWritten) {
+  TempDir dir;
+  fs::create_directories(dir / "parent" / "out");
+  const OutputFolder out = OpenOrFail(dir / "parent" / "out");
+  PartFile part;
+  ASSERT_TRUE(part.Create(out, "a.wav"));
+  std::error_code ec;
+  fs::rename(dir / "parent" / "out", dir / "parent" / "moved", ec);
+  EXPECT_TRUE(ec) << "the folder itself";
+  fs::rename(dir / "parent", dir / "elsewhere", ec);
+  const bool aboveMoved = !ec;
+  if (aboveMoved) fs::create_directories(dir / "parent" / "out");  // a decoy in the old place
+  ASSERT_EQ(part.Write("new", 3), 3u);
+  const bool committed = part.Commit();
+  const fs::path now = aboveMoved ? dir / "elsewhere" / "out" : dir / "parent" / "out";
+  if (committed) {
+    EXPECT_EQ(ReadFileBytes(now / "a.wav"), Bytes({'n', 'e', 'w'}));
+  }
+  EXPECT_TRUE(committed || aboveMoved);
+  if (aboveMoved) {
+    EXPECT_TRUE(fs::is_empty(dir / "parent" / "out")) << "nothing in the decoy";
+  }
+}
+#else
 // The folder is moved away and a link to another folder put in its place
 // while the file is written: it still lands in the folder that was opened.
 TEST(OutputFolder, FilesLandInTheOpenedFolderWhateverItsPathLeadsToLater) {
@@ -100,6 +131,7 @@ TEST(OutputFolder, FilesLandInTheOpenedFolderWhateverItsPathLeadsToLater) {
     fs::rename(dir / "moved", dir / "out");
   }
 }
+#endif
 
 // Without replacing, the first finished file keeps the name: a later one,
 // or one finished after something else took the name, gives way.

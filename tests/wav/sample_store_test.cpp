@@ -156,6 +156,7 @@ TEST(SampleStoreMode, WorkingCopyOf4GiBOrMoreIsAlwaysFileBacked) {
 }
 
 TEST(SampleStoreMode, FailedAllocationFallsBackToFiles) {
+  if (!testing::CanRunInChild()) GTEST_SKIP() << "process limits need fork (POSIX)";
   if (testing::UnderAddressSanitizer()) GTEST_SKIP() << "address-space limits break the sanitizer";
   TempDir dir;
   const std::string outcome = testing::RunInChild([&] {
@@ -292,6 +293,7 @@ TEST(SampleStoreFiles, SecondStoreInTheSameFolderIsRefused) {
 // Each step of creating the temporary files, made to fail on its own: a
 // directory in the way stops the file, /dev/null in the way stops sizing.
 TEST(SampleStoreFiles, EachFailingStepHasItsOutcomeAndLeavesNothingOpen) {
+  if (const char* why = testing::NoLinksHere()) GTEST_SKIP() << why;
   struct Case {
     const char* name;
     bool directory;
@@ -469,6 +471,7 @@ TEST_F(SampleStoreWindows, RawPiecesReachTheFileAndReleaseClosesEverything) {
 }
 
 TEST_F(SampleStoreWindows, GuardPagesMakeEveryReadOutsideAWindowFault) {
+  if (!testing::CanRunInChild()) GTEST_SKIP() << "process limits need fork (POSIX)";
   store.SetSettings({dir.path(), 0, kWindowFrames, true});
   Allocate(3 * kWindowFrames, 1);
   ASSERT_EQ(MapAll(kWindowFrames + 5), kDone);
@@ -506,6 +509,7 @@ TEST_F(SampleStoreWindows, GuardPagesMakeEveryReadOutsideAWindowFault) {
 // A view that cannot be mapped: the address space is limited in a child so
 // that the n-th view of MapStoreWindows fails, for lack of memory.
 TEST_F(SampleStoreWindows, ViewThatCannotBeMappedNamesItsArea) {
+  if (!testing::CanRunInChild()) GTEST_SKIP() << "process limits need fork (POSIX)";
   if (testing::UnderAddressSanitizer()) GTEST_SKIP() << "address-space limits break the sanitizer";
   Allocate(3 * kWindow, 2);  // at frame 0 every view has its full length
   struct Case {

@@ -62,7 +62,13 @@ TEST_F(WaveReader, EveryRejectionHasItsOutcomeAndLeavesNothingOpen) {
   const Bytes samples = SampleBytes(400);
   const Bytes data = Chunk("data", samples);
   std::filesystem::create_directory(dir / "folder.wav");
+#ifdef _WIN32
+  // No named pipe lives in a folder there: a device name stands in.
+  const std::string pipe = "NUL";
+#else
   ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+  const std::string pipe = "pipe.wav";
+#endif
   struct Case {
     const char* what;
     std::optional<Bytes> file;  // nullopt: the path names no file
@@ -73,7 +79,7 @@ TEST_F(WaveReader, EveryRejectionHasItsOutcomeAndLeavesNothingOpen) {
       {"empty path", std::nullopt, "", Outcome::BadPath},
       {"missing file", std::nullopt, "missing.wav", Outcome::OpenFailed},
       {"directory", std::nullopt, "folder.wav", Outcome::OpenFailed},
-      {"named pipe without a writer", std::nullopt, "pipe.wav", Outcome::OpenFailed},
+      {"named pipe without a writer", std::nullopt, pipe, Outcome::OpenFailed},
       {"zero-length file", Bytes{}, "", Outcome::NotWav},
       {"text", Bytes(100, 'x'), "", Outcome::NotWav},
       {"RIFF of another form only", Riff("AVI ", Chunk("fmt ", CdFmt())), "", Outcome::NotWav},
@@ -206,6 +212,7 @@ TEST_F(WaveReader, StoreFailuresKeepTheirOwnMessages) {
 }
 
 TEST_F(WaveReader, RawPieceThatCannotBeMappedIsOutOfMemory) {
+  if (!testing::CanRunInChild()) GTEST_SKIP() << "process limits need fork (POSIX)";
   if (UnderAddressSanitizer()) GTEST_SKIP() << "address-space limits break the sanitizer";
   const auto path = Put(Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("data", SampleBytes(kRawPieceBytes))})));
   const std::string outcome = RunInChild([&] {

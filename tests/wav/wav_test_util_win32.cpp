@@ -1,0 +1,45 @@
+// Windows's side of wav_test_util.h: handles stand for descriptors; there
+// is no fork, so the tests of process limits skip.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <io.h>
+
+#include <fstream>
+
+#include "wav_test_util.h"
+
+namespace tarvel::testing {
+
+// Every file and folder the core opens is a C runtime descriptor over its
+// handle (platform/win32_util.h): counting those counts what is open.
+int OpenFdCount() {
+  int count = 0;
+  for (int fd = 0; fd < 2048; ++fd) {
+    if (::_get_osfhandle(fd) != -1) ++count;
+  }
+  return count;
+}
+
+std::vector<std::uint8_t> ReadBytesAt(const std::filesystem::path& path, std::uint64_t offset,
+                                      std::size_t length) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::vector<std::uint8_t> out(length);
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(length));
+  out.resize(static_cast<std::size_t>(in.gcount()));
+  return out;
+}
+
+bool CanRunInChild() { return false; }
+
+std::string RunInChild(const std::function<std::string()>&) { return "no fork on Windows"; }
+
+void LimitFileSize(std::uint64_t) {}
+
+void LimitAddressSpaceGrowth(std::uint64_t) {}
+
+}  // namespace tarvel::testing
