@@ -5,9 +5,6 @@
 namespace tarvel {
 namespace {
 
-// Pixels, column by column.
-constexpr int kColumnWidths[kColumnCount] = {116, 48, 122, 37, 122, 37, 53, 79, 46, 70, 70, 70};
-
 // Image list order: 204, 217, 222, 223, 231.
 constexpr int kImageResources[5] = {204, 217, 222, 223, 231};
 
