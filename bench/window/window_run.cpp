@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/control_table.h"
+#include "window/control_table.h"
 #include "app/dialog_units.h"
 #include "app/main_app.h"
 #include "app/main_dlg.h"
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   InstallFontSubstitutes();
 
   const QString program = QStringLiteral("tarvel-window-bench");
-  const SettingsStore store(program);
+  SettingsStore store(program);
   Settings settings;
   settings.readPath = args[1].toStdString();
   settings.wrPath = args[2].toStdString();
@@ -109,11 +109,11 @@ int main(int argc, char** argv) {
     static_cast<QAbstractButton*>(dlg.Control(kIdStart))->click();  // returns after the run
     const double seconds = wall.nsecsElapsed() / 1e9;
     probe.Stop();
-    for (const FileRow& row : dlg.List().rows) ok += row.cells[kColResult] == "OK";
-    rows = dlg.List().RowCount();
+    for (const FileRow& row : dlg.Window().List().rows) ok += row.cells[kColResult] == "OK";
+    rows = dlg.Window().List().RowCount();
     std::printf("rows %d ok %d run %.3f s; UI thread late by at most %.1f ms (99%% of gaps <= %.1f ms, %zu ticks)\n",
                 rows, ok, seconds, probe.WorstLateMs(), probe.Percentile99Ms(), probe.Ticks());
-    dlg.OnClose();
+    dlg.Window().OnCloseRequested();
   }
   return ok == rows && prompts.messages == 1 ? 0 : 1;
 }

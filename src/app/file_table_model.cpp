@@ -1,6 +1,7 @@
 #include "app/file_table_model.h"
 
 #include "app/icons.h"
+#include "window/control_table.h"
 
 namespace tarvel {
 namespace {
@@ -16,7 +17,7 @@ FileTableModel::FileTableModel(const FileList& list, QObject* parent)
 }
 
 QString FileTableModel::HeaderText(int column) { return QString::fromUtf8(kColumnHeaders[column]); }
-int FileTableModel::HeaderWidth(int column) { return kColumnWidths[column]; }
+int FileTableModel::HeaderWidth(int column) { return ColumnWidth(column); }
 
 int FileTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : list_.RowCount();

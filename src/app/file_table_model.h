@@ -1,6 +1,6 @@
 #pragma once
 // The file list as a table model: the core's rows, twelve columns, the row
-// images in cells 0, 2 and 4. The rows live in the FileList; after changing
+// images in the name, input-time and output-time cells. The rows live in the FileList; after changing
 // them call Reset() or RowChanged().
 
 #include <QAbstractTableModel>

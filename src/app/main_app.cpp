@@ -62,7 +62,7 @@ int MainApp::InitInstance() {
   InstallJapaneseTranslation();
 
   // The settings root "TARVEL" and the program file's name.
-  const SettingsStore settings(QCoreApplication::applicationName());
+  SettingsStore settings(QCoreApplication::applicationName());
   const std::optional<TempFolder> storeFolder = WindowStoreFolder();
   {
     // Where no folder can be made, the current folder serves, as it always did.

@@ -3,26 +3,30 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QSlider>
 #include <QTableView>
+#include <algorithm>
 
 #include "app/about_dlg.h"
-#include "app/batch_panel.h"
 #include "app/busy_popup.h"
-#include "app/control_table.h"
+#include "window/control_table.h"
 #include "app/dialog_units.h"
 #include "app/file_table_model.h"
-#include "app/folder_actions.h"
 #include "app/icons.h"
-#include "app/list_controller.h"
-#include "app/option_boxes.h"
 #include "app/path_text.h"
+#include "app/prompts.h"
+#include "app/settings_store.h"
+#include "app/track_bar.h"
 #include "convert/conversion_lane.h"
+#include "player/sdl_output.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -39,6 +43,11 @@ void ShowStatic(QLabel* label, const QString& text) {
   label->setToolTip(shown == text ? QString() : text);
 }
 
+std::unique_ptr<AudioOutput> MakeAudio(const AudioFactory& makeAudio, std::function<void()> post) {
+  if (makeAudio) return makeAudio(std::move(post));
+  return std::make_unique<SdlOutput>(std::move(post));
+}
+
 }  // namespace
 
 MainDlg::MainDlg(const MainServices& services, QWidget* parent)
@@ -49,64 +58,77 @@ MainDlg::MainDlg(const MainServices& services, QWidget* parent)
   setFont(DialogFont());
   busy_ = new BusyPopup(this);
   CreateControls();
-  player_ = std::make_unique<PlayerPanel>(*this, services_.makeAudio);
-  options_ = std::make_unique<OptionBoxes>(*this);
-  folders_ = std::make_unique<FolderActions>(*this);
-  listOps_ = std::make_unique<ListController>(*this);
-  batch_ = std::make_unique<BatchPanel>(*this, services_.lane);
+  audio_ = MakeAudio(services_.makeAudio, [this] {
+    // From the sound thread: run on the UI thread, or not at all once the
+    // window is gone.
+    QMetaObject::invokeMethod(this, [this] { window_->OnEndOfPlay(); }, Qt::QueuedConnection);
+  });
+  window_ = std::make_unique<MainWindow>(static_cast<WindowFace&>(*this), services_.settings, services_.lane, *audio_);
+  CreateList();
   ConnectControls();
-  timer101_.setInterval(1000);
-  timer102_.setInterval(1000);
-  connect(&timer101_, &QTimer::timeout, this, [this] { OnTimer(101); });
-  connect(&timer102_, &QTimer::timeout, this, [this] { OnTimer(102); });
+  connect(&progressTimer_, &QTimer::timeout, this, [this] { window_->OnTimer(TimerId::kProgress); });
+  connect(&blinkTimer_, &QTimer::timeout, this, [this] { window_->OnTimer(TimerId::kBlink); });
 }
 
-MainDlg::~MainDlg() = default;
-
-JobState& MainDlg::Jobs() { return services_.lane.state; }
-
-ConversionResult& MainDlg::Result() { return services_.lane.result; }
+MainDlg::~MainDlg() {
+  // The sound thread ends before the transport it posts to.
+  audio_->Close();
+  window_.reset();
+}
 
 void MainDlg::ConnectControls() {
-  auto onClick = [this](int id, auto handler) {
-    connect(static_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this, handler);
-  };
-  onClick(kIdStart, [this] { OnBnClickedStart(); });
-  onClick(kIdAbort, [this] { OnBnClickedCancel(); });
-  onClick(kIdInputFolderButton, [this] { folders_->OnInputFolder(); });
-  onClick(kIdOutputFolderButton, [this] { folders_->OnOutputFolder(); });
-  for (int id : OptionBoxes::Ids()) onClick(id, [this, id] { options_->OnClicked(id); });
-  onClick(kIdShuffle, [this] { listOps_->OnShuffle(); });
-  for (int id : {kIdTargetEdit, kIdLimitEdit}) {
-    connect(static_cast<QLineEdit*>(Control(id)), &QLineEdit::textChanged, this, [this] {
-      if (!exchanging_) UpdateData(true);
+  for (const auto& [id, widget] : controls_) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      connect(button, &QAbstractButton::clicked, this,
+              [this, id = static_cast<ControlId>(id)] { window_->OnClicked(id); });
+    }
+  }
+  for (ControlId id : {kIdTargetEdit, kIdLimitEdit}) {
+    connect(static_cast<QLineEdit*>(Control(id)), &QLineEdit::textChanged, this, [this, id](const QString& text) {
+      if (!settingText_) window_->OnEditChanged(id, text.toStdString());
     });
   }
   ConnectMediaKeys();
+  ConnectSlider();
   connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [this](int column) { listOps_->OnHeaderClicked(column); });
+          [this](int column) { window_->OnHeaderClicked(column); });
+  connect(table_, &QTableView::doubleClicked, this, [this] { window_->OnRowDoubleClicked(); });
+  table_->installEventFilter(this);
 }
 
-// Next track, stop and previous track reach skip, stop and back, also
-// while those buttons are disabled, unless a transport handler is running
-// or an earlier key's command is still being handled (its handler pumps
-// events).
 void MainDlg::ConnectMediaKeys() {
-  const std::pair<Qt::Key, void (Transport::*)()> keys[] = {
-      {Qt::Key_MediaNext, &Transport::OnBnClickedPlaySkip},
-      {Qt::Key_MediaStop, &Transport::OnBnClickedPlaystop},
-      {Qt::Key_MediaPrevious, &Transport::OnBnClickedPlayBack},
+  const std::pair<Qt::Key, MediaKey> keys[] = {
+      {Qt::Key_MediaNext, MediaKey::kNext},
+      {Qt::Key_MediaStop, MediaKey::kStop},
+      {Qt::Key_MediaPrevious, MediaKey::kPrevious},
   };
-  for (const auto& [key, handler] : keys) {
+  for (const auto& [key, mediaKey] : keys) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     shortcut->setContext(Qt::ApplicationShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this, handler = handler] {
-      if (mediaKeyGuard_ || Player().TransportBusy()) return;
-      mediaKeyGuard_ = true;
-      (Player().*handler)();
-      mediaKeyGuard_ = false;
-    });
+    connect(shortcut, &QShortcut::activated, this, [this, mediaKey = mediaKey] { window_->OnMediaKey(mediaKey); });
   }
+}
+
+void MainDlg::ConnectSlider() {
+  auto* slider = static_cast<TrackBar*>(Control(kIdPlayPosition));
+  // Every move by the user, mouse or keyboard; the position already holds it.
+  connect(slider, &QAbstractSlider::actionTriggered, this,
+          [this, slider](int) { window_->OnSliderMoved(slider->sliderPosition()); });
+  // The end of a mouse gesture counts as one more move (a click on the
+  // handle alone moves nothing), then seeks.
+  connect(slider, &TrackBar::mouseReleased, this, [this, slider] {
+    window_->OnSliderMoved(slider->sliderPosition());
+    window_->OnSliderReleased();
+  });
+}
+
+bool MainDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == table_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    window_->OnDeleteKey();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void MainDlg::AddContextItems() {
@@ -124,14 +146,11 @@ void MainDlg::AddContextItems() {
   connect(about, &QAction::triggered, this, &MainDlg::ShowAbout);
   addAction(about);
   // Our own option beside it: inputs played at their output's level.
-  auto* match = new QAction(QStringLiteral("音量を揃えて比較"), this);
-  match->setObjectName(QStringLiteral("matchPlay"));
-  match->setCheckable(true);
-  connect(match, &QAction::toggled, this, [this](bool on) {
-    settings_.matchPlay = on ? 1 : 0;
-    Player().SetMatchLevels(on);
-  });
-  addAction(match);
+  matchPlay_ = new QAction(QStringLiteral("音量を揃えて比較"), this);
+  matchPlay_->setObjectName(QStringLiteral("matchPlay"));
+  matchPlay_->setCheckable(true);
+  connect(matchPlay_, &QAction::triggered, this, [this] { window_->OnClicked(kIdMatchPlayItem); });
+  addAction(matchPlay_);
   setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -150,50 +169,8 @@ bool MainDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* r
 void MainDlg::OnInitDialog() {
   AddContextItems();
   setWindowIcon(MakeIcon(128));
-
-  busy_->ShowBusy(QStringLiteral("起動中"));
-  Player().Reset();
-  Result().graphValid = false;
-  Jobs().abort = false;
-  Jobs().batchActive = false;
-  restoreFolders_ = false;
-
-  Jobs().activity.Set("");
-  SetStatusText(kIdActivity, QString());
-  SetStatusText(kIdPlayerState, QString());
-  list_.inputFolder.clear();
-  list_.outputFolder.clear();
-
   setWindowTitle(QStringLiteral(" TarVel  "));
-  UpdateData(false);
-
-  Jobs().progressPercent = 0;
-  static_cast<QProgressBar*>(Control(kIdFileProgress))->setValue(0);
-  static_cast<QProgressBar*>(Control(kIdTotalProgress))->setValue(0);
-  auto* slider = static_cast<QSlider*>(Control(kIdPlayPosition));
-  slider->setRange(0, 300);
-  slider->setValue(0);
-
-  settings_ = services_.settings.Load(restoreFolders_);
-  UpdateData(false);
-  options_->SetFromFlags();
-  findChild<QAction*>(QStringLiteral("matchPlay"))->setChecked(settings_.matchPlay != 0);
-  Player().SetMatchLevels(settings_.matchPlay != 0);
-
-  for (int id : {kIdStart, kIdAbort, kIdPlayBack, kIdPlay, kIdPlayStop, kIdPlaySkip, kIdShuffle,
-                 kIdPlayPosition}) {
-    Enable(id, false);
-  }
-  timer101_.start();
-  timer102_.start();
-  busy_->HideBusy();
-
-  if (restoreFolders_) {
-    folders_->OnInputFolder();
-    folders_->OnOutputFolder();
-    restoreFolders_ = false;
-  }
-  Player().ShowControls();
+  window_->OnInitDialog();
 }
 
 int MainDlg::Run() {
@@ -201,74 +178,130 @@ int MainDlg::Run() {
   return exec();
 }
 
-void MainDlg::UpdateData(bool save) {
-  auto* target = static_cast<QLineEdit*>(Control(kIdTargetEdit));
-  auto* limit = static_cast<QLineEdit*>(Control(kIdLimitEdit));
-  if (save) {
-    settings_.gain = target->text().toStdString();
-    settings_.hizumiVal = limit->text().toStdString();
-    for (int i = 0; i < kStatusCount; ++i) {
-      status_[i] = static_cast<QLabel*>(Control(kIdFileName + i))->text();
-    }
-    // The folder statics are shown, never read back: a path's bytes must
-    // not pass through a display text.
-    return;
-  }
-  exchanging_ = true;
-  const QString targetText = QString::fromStdString(settings_.gain);
-  const QString limitText = QString::fromStdString(settings_.hizumiVal);
-  if (target->text() != targetText) target->setText(targetText);
-  if (limit->text() != limitText) limit->setText(limitText);
-  ShowStatic(static_cast<QLabel*>(Control(kIdInputFolderText)), PathText(list_.inputFolder));
-  ShowStatic(static_cast<QLabel*>(Control(kIdOutputFolderText)), PathText(list_.outputFolder));
-  for (int i = 0; i < kStatusCount; ++i) ShowStatic(static_cast<QLabel*>(Control(kIdFileName + i)), status_[i]);
-  exchanging_ = false;
-}
-
 QWidget* MainDlg::Control(int id) const {
   const auto it = controls_.find(id);
   return it == controls_.end() ? nullptr : it->second;
 }
 
-void MainDlg::Enable(int id, bool on) {
+void MainDlg::SetText(ControlId id, const std::string& text) {
+  const QString shown = QString::fromStdString(text);
+  if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) {
+    if (edit->text() == shown) return;
+    settingText_ = true;
+    edit->setText(shown);
+    settingText_ = false;
+  } else if (auto* label = qobject_cast<QLabel*>(Control(id))) {
+    ShowStatic(label, shown);
+  }
+}
+
+void MainDlg::SetPathText(ControlId id, const std::filesystem::path& path) {
+  if (auto* label = qobject_cast<QLabel*>(Control(id))) ShowStatic(label, PathText(path));
+}
+
+void MainDlg::SetEnabled(ControlId id, bool on) {
   if (QWidget* w = Control(id)) w->setEnabled(on);
 }
 
-QString MainDlg::StatusText(int id) const { return status_.at(id - kIdFileName); }
+void MainDlg::SetChecked(ControlId id, bool on) {
+  if (id == kIdMatchPlayItem) {
+    if (matchPlay_) matchPlay_->setChecked(on);
+  } else if (auto* box = qobject_cast<QAbstractButton*>(Control(id))) {
+    box->setChecked(on);
+  }
+}
 
-void MainDlg::SetStatusText(int id, const QString& text) { status_.at(id - kIdFileName) = text; }
+void MainDlg::SetVisible(ControlId id, bool on) {
+  if (QWidget* w = Control(id)) w->setVisible(on);
+}
+
+void MainDlg::SetValue(ControlId id, int value) {
+  if (auto* bar = qobject_cast<QProgressBar*>(Control(id))) bar->setValue(value);
+  if (auto* slider = qobject_cast<QSlider*>(Control(id))) slider->setValue(value);
+}
+
+void MainDlg::SetRange(ControlId id, int low, int high) {
+  if (auto* slider = qobject_cast<QSlider*>(Control(id))) slider->setRange(low, high);
+}
+
+void MainDlg::RowsReset() { model_->Reset(); }
+
+void MainDlg::RowChanged(int row) { model_->RowChanged(row); }
+
+std::vector<int> MainDlg::SelectedRows() const {
+  std::vector<int> rows;
+  if (auto* selection = table_->selectionModel()) {
+    for (const QModelIndex& index : selection->selectedRows()) rows.push_back(index.row());
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void MainDlg::SelectRows(const std::vector<int>& rows) {
+  QItemSelectionModel* selection = table_->selectionModel();
+  if (!selection) return;
+  QItemSelection chosen;
+  for (int row : rows) {
+    if (row >= 0 && row < model_->rowCount()) chosen.select(model_->index(row, 0), model_->index(row, kColumnCount - 1));
+  }
+  selection->select(chosen, QItemSelectionModel::ClearAndSelect);
+}
+
+void MainDlg::SelectPlayRow(int row) {
+  const QModelIndex index = model_->index(row, std::max(0, table_->columnAt(0)));
+  if (!index.isValid()) return;
+  table_->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  table_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+  // A row partly out of sight is scrolled to as well: one cut at the top
+  // edge is easily taken for the row above.
+  const QRect rect = table_->visualRect(index);
+  if (rect.top() < 0 || rect.bottom() >= table_->viewport()->height()) {
+    table_->scrollTo(index, QAbstractItemView::EnsureVisible);
+  }
+}
+
+void MainDlg::ClearPlayRow(int row) {
+  QItemSelectionModel* selection = table_->selectionModel();
+  const QModelIndex index = model_->index(row, 0);
+  if (!index.isValid()) return;
+  selection->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+  if (selection->currentIndex().row() == row) selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
 
 // Without a window manager a later window does not stay above the popup,
 // and both sit over the middle of the window: the popup steps aside while
 // the box is up, and comes back after it.
-void MainDlg::Message(const QString& text, MessageIcon icon) {
+template <typename Ask>
+auto MainDlg::WithoutBusy(Ask ask) {
   const QString busy = busy_->Shown() ? busy_->Text() : QString();
   busy_->HideBusy();
-  services_.prompts.Message(this, text, icon);
-  if (!busy.isEmpty()) busy_->ShowBusy(busy);
+  struct Back {
+    BusyPopup* popup;
+    QString text;
+    ~Back() {
+      if (!text.isEmpty()) popup->ShowBusy(text);
+    }
+  } back{busy_, busy};
+  return ask();
 }
 
-bool MainDlg::AskOkCancel(const QString& text) {
-  const QString busy = busy_->Shown() ? busy_->Text() : QString();
-  busy_->HideBusy();
-  const bool ok = services_.prompts.AskOkCancel(this, text);
-  if (!busy.isEmpty()) busy_->ShowBusy(busy);
-  return ok;
+void MainDlg::Message(const std::string& text, MessageIcon icon) {
+  WithoutBusy([&] { services_.prompts.Message(this, QString::fromStdString(text), icon); });
 }
 
-void MainDlg::OnTimer(int id) {
-  if (id == 101) {
-    batch_->OnTimer101();
-    Player().OnTimer101();
-  } else if (id == 102) {
-    Player().OnTimer102();
-  }
+bool MainDlg::AskOkCancel(const std::string& text) {
+  return WithoutBusy([&] { return services_.prompts.AskOkCancel(this, QString::fromStdString(text)); });
 }
 
-void MainDlg::ShowAbout() {
-  AboutDlg about(this);
-  about.exec();
+std::optional<std::filesystem::path> MainDlg::ChooseFolder(const std::filesystem::path& initial) {
+  return services_.prompts.BrowseForFolder(this, initial);
 }
+
+void MainDlg::ShowBusy(const std::string& text) { busy_->ShowBusy(QString::fromStdString(text)); }
+
+void MainDlg::HideBusy() { busy_->HideBusy(); }
+
+void MainDlg::KeepPainted() { busy_->KeepPainted(); }
 
 void MainDlg::RedrawGraphs() {
   update();
@@ -276,45 +309,27 @@ void MainDlg::RedrawGraphs() {
   Control(kIdGraphAfter)->update();
 }
 
-void MainDlg::OnBnClickedStart() {
-  batch_->OnBnClickedStart();
-  if (closing_) EndDialog();  // closed during the run: its end came first
+void MainDlg::PumpOne() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void MainDlg::StartTimer(TimerId id, int intervalMs) { Timer(id).start(intervalMs); }
+
+void MainDlg::StopTimer(TimerId id) { Timer(id).stop(); }
+
+void MainDlg::ShowAbout() {
+  AboutDlg about(this);
+  about.exec();
 }
 
-// The run on the stack keeps its batch-active flag until its end (moments
-// later): until then nothing may rebuild, sort or prune the rows it still
-// writes by index.
-void MainDlg::OnBnClickedCancel() {
-  UpdateData(false);
-  Jobs().RaiseAbort();
-  Player().OnBnClickedPlaystop();
-  Jobs().WaitForWorkers();
-}
-
-void MainDlg::reject() { OnBnClickedCancel(); }
-
-void MainDlg::OnClose() {
-  if (closing_) return;
-  closing_ = true;
-  SaveSettings();
-  UpdateData(false);
-  timer101_.stop();
-  timer102_.stop();
-  Jobs().RaiseAbort();
-  Jobs().WaitForWorkers();
-  Player().OnBnClickedPlaystop();
-  DeleteTempFiles(services_.lane.store.Settings().tempFolder);
-  if (!batch_->Running()) EndDialog();
-}
+void MainDlg::reject() { window_->OnClicked(kIdAbort); }
 
 void MainDlg::EndDialog() { QDialog::done(0); }
 
 void MainDlg::closeEvent(QCloseEvent* event) {
   event->ignore();
-  OnClose();
+  window_->OnCloseRequested();
 }
 
-// Only the close handler (or the run it waited for) ends the dialog.
+// Only the layer's close (or the run it waited for) ends the dialog.
 void MainDlg::done(int) {}
 
 }  // namespace tarvel

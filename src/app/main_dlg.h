@@ -1,137 +1,127 @@
 #pragma once
-// The program's only window: every control of the layout table, the texts
-// bound to them, the timers, and the routing of each control to the part
-// that handles it. The work lives in small controllers (option boxes,
-// folder actions, list operations, the player, the batch run).
+// The program's only window, the Qt face of the window layer: it builds
+// every control of the layout table, maps the layer's calls (WindowFace)
+// to the widgets, and routes the widgets' events, the timers, the media
+// keys and the end of a play to the layer (MainWindow), which decides.
 
 #include <QDialog>
 #include <QTimer>
-#include <array>
+#include <functional>
 #include <map>
 #include <memory>
 
-#include "app/player_panel.h"
-#include "app/prompts.h"
-#include "app/settings_store.h"
-#include "filelist/file_row.h"
+#include "app/qt_pump.h"
+#include "player/playback_device.h"
+#include "window/face.h"
+#include "window/main_window.h"
 
 class QTableView;
 
 namespace tarvel {
 
-class BatchPanel;
 class BusyPopup;
 class FileTableModel;
-class FolderActions;
-class ListController;
-class OptionBoxes;
 class Prompts;
+class SettingsStore;
 struct ConversionLane;
-struct ConversionResult;
-struct JobState;
+
+// Makes the sound output; `postEndOfPlay` may be called from any thread.
+using AudioFactory = std::function<std::unique_ptr<AudioOutput>(std::function<void()> postEndOfPlay)>;
 
 // What the application hands the window. The lane (job state, store with
 // its temporary folder, result) is the one the batch run converts on.
 struct MainServices {
-  const SettingsStore& settings;
+  SettingsStore& settings;
   Prompts& prompts;
   ConversionLane& lane;
   AudioFactory makeAudio;  // empty: the sound goes through SDL
 };
 
-class MainDlg : public QDialog {
+class MainDlg : public QDialog, private WindowFace {
   Q_OBJECT
  public:
-  static constexpr int kStatusCount = 6;  // statics 1037..1042
-
   explicit MainDlg(const MainServices& services, QWidget* parent = nullptr);
   ~MainDlg() override;
 
-  // Initialisation in the order the window needs it; Run() calls it first.
+  // The face's own start-up (menu items, icon, caption), then the layer's.
   void OnInitDialog();
   int Run();
 
-  // Dialog data exchange: true reads the bound texts into the members, false
-  // writes the members to the controls.
-  void UpdateData(bool save);
-
+  // The layer behind this face.
+  MainWindow& Window() { return *window_; }
+  // The widgets, for the face's tests.
   QWidget* Control(int id) const;
-  void Enable(int id, bool on);
-  QString StatusText(int id) const;
-  void SetStatusText(int id, const QString& text);
-
-  Settings& SettingsRef() { return settings_; }
-  void SaveSettings() const { services_.settings.Save(settings_); }
-  FileList& List() { return list_; }
-  ConversionLane& Lane() { return services_.lane; }
-  JobState& Jobs();
-  ConversionResult& Result();
-  Prompts& Ask() { return services_.prompts; }
-  // A message box, and a question with OK and Cancel (true for OK), over
-  // the window; the busy popup is not shown meanwhile.
-  void Message(const QString& text, MessageIcon icon);
-  bool AskOkCancel(const QString& text);
-  BusyPopup& Busy() { return *busy_; }
-  Transport& Player() { return player_->Player(); }
-  PlayerPanel& Panel() { return *player_; }
-  FileTableModel& Model() { return *model_; }
   QTableView& Table() { return *table_; }
-  FolderActions& Folders() { return *folders_; }
-  ListController& ListOps() { return *listOps_; }
-  OptionBoxes& Options() { return *options_; }
-  BatchPanel& Batch() { return *batch_; }
-  bool RestoreFolders() const { return restoreFolders_; }
+  FileTableModel& Model() { return *model_; }
+  BusyPopup& Busy() { return *busy_; }
 
-  void OnTimer(int id);
   void ShowAbout();
-  // Both graphs drawn again from the result.
-  void RedrawGraphs();
-  // The close handler: saves the settings, stops the timers, ends a
-  // worker, the player and the temporary files, then the dialog; a run on
-  // the stack ends first (with its message) and the dialog after it.
-  void OnClose();
 
   // The OK command does nothing (Enter clicks the default button 1001
   // while it is enabled).
   void accept() override {}
-  void reject() override;    // Escape: the Abort handler
+  void reject() override;    // Escape: Abort
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void done(int result) override;
 
  private:
   void CreateControls();
-  void CreateList(QWidget* host);
+  void CreateList();
   void ConnectControls();
   void ConnectMediaKeys();
+  void ConnectSlider();
   void AddContextItems();
-  void OnBnClickedStart();
-  void OnBnClickedCancel();
-  void EndDialog();
+
+  // WindowFace
+  void SetText(ControlId id, const std::string& text) override;
+  void SetPathText(ControlId id, const std::filesystem::path& path) override;
+  void SetEnabled(ControlId id, bool on) override;
+  void SetChecked(ControlId id, bool on) override;
+  void SetVisible(ControlId id, bool on) override;
+  void SetValue(ControlId id, int value) override;
+  void SetRange(ControlId id, int low, int high) override;
+  void RowsReset() override;
+  void RowChanged(int row) override;
+  std::vector<int> SelectedRows() const override;
+  void SelectRows(const std::vector<int>& rows) override;
+  void SelectPlayRow(int row) override;
+  void ClearPlayRow(int row) override;
+  void Message(const std::string& text, MessageIcon icon) override;
+  bool AskOkCancel(const std::string& text) override;
+  std::optional<std::filesystem::path> ChooseFolder(const std::filesystem::path& initial) override;
+  void ShowBusy(const std::string& text) override;
+  void HideBusy() override;
+  void KeepPainted() override;
+  void RedrawGraphs() override;
+  void PumpOne() override;
+  Pump& WorkerPump() override { return pump_; }
+  void StartTimer(TimerId id, int intervalMs) override;
+  void StopTimer(TimerId id) override;
+  void EndDialog() override;
+
+  QTimer& Timer(TimerId id) { return id == TimerId::kProgress ? progressTimer_ : blinkTimer_; }
+  // The busy popup steps aside while a modal box is up (see Message).
+  template <typename Ask>
+  auto WithoutBusy(Ask ask);
 
   MainServices services_;
-  Settings settings_;
-  FileList list_;
-  bool restoreFolders_ = false;
-  std::array<QString, kStatusCount> status_;
-  bool exchanging_ = false;
-  bool closing_ = false;
-  bool mediaKeyGuard_ = false;
+  bool settingText_ = false;  // an edit's text set by the layer, not typed
   static constexpr unsigned kAboutCommand = 16;  // system menu command
 
   std::map<int, QWidget*> controls_;
   QTableView* table_ = nullptr;
   FileTableModel* model_ = nullptr;
   BusyPopup* busy_ = nullptr;
-  QTimer timer101_;
-  QTimer timer102_;
-  std::unique_ptr<PlayerPanel> player_;
-  std::unique_ptr<OptionBoxes> options_;
-  std::unique_ptr<FolderActions> folders_;
-  std::unique_ptr<ListController> listOps_;
-  std::unique_ptr<BatchPanel> batch_;
+  QAction* matchPlay_ = nullptr;
+  QTimer progressTimer_;
+  QTimer blinkTimer_;
+  QtPump pump_;
+  std::unique_ptr<AudioOutput> audio_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 }  // namespace tarvel

@@ -18,12 +18,13 @@
 #include <QTableView>
 #include <functional>
 
-#include "app/control_table.h"
+#include "window/control_table.h"
 #include "app/dialog_units.h"
 #include "app/file_table_model.h"
 #include "app/icons.h"
 #include "app/main_dlg.h"
 #include "app/track_bar.h"
+#include "convert/conversion_lane.h"
 #include "display/graph_frame.h"
 
 namespace tarvel {
@@ -190,7 +191,7 @@ void MainDlg::CreateControls() {
   for (const ControlSpec& spec : MainControls()) {
     QRect rect = du.Rect(spec.x, spec.y, spec.w, spec.h);
     if (spec.kind == ControlKind::kComboBox) rect.setHeight(du.Y(12));  // closed height
-    QWidget* widget = MakeControl(spec, rect, this, Result());
+    QWidget* widget = MakeControl(spec, rect, this, services_.lane.result);
     widget->setGeometry(rect);
     widget->setObjectName(spec.id == kIdLabel ? QStringLiteral("label")
                                               : QStringLiteral("c%1").arg(spec.id));
@@ -203,11 +204,10 @@ void MainDlg::CreateControls() {
   for (QWidget* group : groups) group->lower();
   for (QLabel* label : findChildren<QLabel*>(QStringLiteral("label"))) FitLabel(label, controls_);
   table_ = static_cast<QTableView*>(controls_.at(kIdFileList));
-  CreateList(table_);
 }
 
-void MainDlg::CreateList(QWidget*) {
-  model_ = new FileTableModel(list_, this);
+void MainDlg::CreateList() {
+  model_ = new FileTableModel(window_->Rows(), this);
   table_->setFont(ListFont());
   auto* style = new NarrowCellStyle;
   style->setParent(table_);

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "window/face.h"
+
 class QWidget;
 
 namespace tarvel {
-
-enum class MessageIcon { kNone, kInformation, kWarning, kError };
 
 class Prompts {
  public:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "batch/batch_checks.h"
+#include "jobs/auto_play.h"
 #include "jobs/pump.h"
 #include "level/conversion_context.h"
 
@@ -56,9 +57,9 @@ class BatchHost {
     (void)row, (void)result, (void)converted;
   }
   // A row has its result. `firstRead` is true once per run, for the first
-  // row whose file could be read; `autoPlayState` is 0 before any read, 1
-  // after one; the host sets it to 2 when it starts playing by itself.
-  virtual void RowConverted(int row, bool firstRead, int& autoPlayState) {
+  // row whose file could be read; the host moves `autoPlayState` on to
+  // kStarted when it starts playing by itself.
+  virtual void RowConverted(int row, bool firstRead, AutoPlayState& autoPlayState) {
     (void)row, (void)firstRead, (void)autoPlayState;
   }
   // The run has ended (also after an abort), before "終了しました".

@@ -25,8 +25,8 @@ struct RowOutcome {
   int row = -1;
   bool readOk = false;
   bool converted = false;  // the conversion ran to its end (the write may still fail)
-  std::string status;      // cell 8
-  std::string outputTime;  // cell 4 (after a successful read)
+  std::string status;      // the result cell
+  std::string outputTime;  // the output-time cell (after a successful read)
   ConversionLane* lane = nullptr;
   // Set when the output was not written because its folder had come to
   // lie in the input tree: where it lies.

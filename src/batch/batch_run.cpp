@@ -83,7 +83,7 @@ BatchOutcome BatchRun::Run(NumericSettings& texts, const BatchOptions& options) 
   lanes_.front()->state.batchActive.store(true);
   rowCount_ = list_.RowCount();
   convertRow_ = 0;
-  autoPlayState_ = 0;
+  autoPlayState_ = AutoPlayState::kNothingRead;
   firstReadRecorded_ = false;
   stop_ = false;
   settledRows_ = 0;
@@ -175,7 +175,7 @@ void BatchRun::FinishRow(const RowOutcome& outcome) {
     row.cells[kColLowGain] = result.lowGain;
     row.cells[kColHighGain] = result.highGain;
     host_.ShowConversion(outcome.row, result, outcome.converted);
-    if (autoPlayState_ == 0) autoPlayState_ = 1;
+    if (autoPlayState_ == AutoPlayState::kNothingRead) autoPlayState_ = AutoPlayState::kFirstRead;
     row.cells[kColOutputTime] = outcome.outputTime;
   }
   row.cells[kColResult] = outcome.status;
@@ -187,7 +187,7 @@ void BatchRun::FinishRow(const RowOutcome& outcome) {
     stop_ = true;
     return;
   }
-  const bool firstRead = autoPlayState_ == 1 && !firstReadRecorded_;
+  const bool firstRead = autoPlayState_ == AutoPlayState::kFirstRead && !firstReadRecorded_;
   if (firstRead) firstReadRecorded_ = true;
   host_.RowConverted(outcome.row, firstRead, autoPlayState_);
 }

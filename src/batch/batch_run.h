@@ -89,7 +89,7 @@ class BatchRun {
   int convertRow_ = 0;
   int overallPercent_ = 0;
   int settledRows_ = 0;  // more lanes: rows settled so far
-  int autoPlayState_ = 0;
+  AutoPlayState autoPlayState_ = AutoPlayState::kNothingRead;
   bool firstReadRecorded_ = false;
   bool stop_ = false;
 };

@@ -44,7 +44,7 @@ enum RowImage : int {
 
 struct FileRow {
   std::array<std::string, kColumnCount> cells;
-  // Images of cells 0, 2 and 4.
+  // Images of the name, input-time and output-time cells.
   int nameImage = kImageRest;
   int inputImage = kImageRest;
   int outputImage = kImageRest;

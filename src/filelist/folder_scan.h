@@ -45,8 +45,8 @@ int ScanFolder(FileList& list, const std::filesystem::path& folder, std::string_
 // file that does not exist gets a row too (its read then fails).
 void AddFileRows(FileList& list, const std::vector<std::filesystem::path>& relativePaths);
 
-// Writes the output file's time into cell 4 of every row whose output file
-// can be opened; other rows keep their cell 4. Sets list.staleOutputFound
+// Writes the output file's time into the output-time cell of every row
+// whose output file can be opened; other rows keep theirs. Sets list.staleOutputFound
 // when some such row's input file is as new as or newer than its output.
 void RefreshOutputTimes(FileList& list);
 

@@ -60,7 +60,7 @@ bool MoveInputOnly(PlayQueue& q, QueueWorld& w, int step) {
   return (step == 1 && q.playRow > n - 1) || (step == -1 && q.playRow < 0);
 }
 
-// The first and the last row are taken without looking at cell 4.
+// The first and the last row are taken without looking at the output-time cell.
 bool MoveOutputOnly(PlayQueue& q, QueueWorld& w, int step) {
   const FileList& list = w.List();
   int& r = q.playRow;

@@ -21,7 +21,7 @@ enum PlaySource : std::int8_t {
   kConvertedOutput = 0,  // outputs of the converted rows whose result is "OK"
   kConvertedPairs = 1,   // input then output of each such row
   kInputOnly = 2,        // every input
-  kOutputOnly = 3,       // every row's output that has a time in cell 4
+  kOutputOnly = 3,       // every row's output that has a time in its output-time cell
   kAllPairs = 4,         // every input, each followed by its output if there is one
 };
 

@@ -209,13 +209,13 @@ void Transport::OnSliderReleased() {
   queue_.sliderDragging = false;
 }
 
-void Transport::OnTimer101() {
+void Transport::OnProgressTimer() {
   if (!device_.IsPlaying() || queue_.sliderDragging) return;
   window_.SetSlider(device_.PositionToSlider());
   window_.UpdateData();
 }
 
-void Transport::OnTimer102() {
+void Transport::OnBlinkTimer() {
   PlayQueue& q = queue_;
   const int r = q.playRow;
   if (device_.IsPlaying()) {
@@ -264,12 +264,12 @@ bool Transport::IsPlayingFile(const std::filesystem::path& path) const {
   return path.native() == queue_.playPath.native() && device_.IsPlaying();
 }
 
-void Transport::RowConverted(int row, bool firstRead, bool autoPlay, int& autoPlayState) {
+void Transport::RowConverted(int row, bool firstRead, bool autoPlay, AutoPlayState& autoPlayState) {
   PlayQueue& q = queue_;
   q.convertedLast = row;
   if (firstRead) q.convertedFirst = row;
-  if (!device_.IsPlaying() && autoPlay && (autoPlayState == 1 || q.continuousPlay)) {
-    autoPlayState = 2;
+  if (!device_.IsPlaying() && autoPlay && (autoPlayState == AutoPlayState::kFirstRead || q.continuousPlay)) {
+    autoPlayState = AutoPlayState::kStarted;
     if (q.playRow <= q.convertedLast) {
       q.playRow = q.convertedLast;
       q.startPositionMs = 0;

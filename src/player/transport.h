@@ -16,6 +16,7 @@
 #include <string>
 
 #include "filelist/file_row.h"
+#include "jobs/auto_play.h"
 #include "jobs/job_state.h"
 #include "player/play_queue.h"
 #include "player/playback_device.h"
@@ -32,7 +33,7 @@ class Transport final : private QueueWorld {
 
   PlayQueue& Queue() { return queue_; }
   const PlayQueue& Queue() const { return queue_; }
-  // Inputs play at their output's level (the row's two levels, cells 3 and 5).
+  // Inputs play at their output's level (the row's input and output [dB] cells).
   void SetMatchLevels(bool on) { matchLevels_ = on; }
 
   // Window start-up: device not open, no play folder, blinking reset,
@@ -61,8 +62,8 @@ class Transport final : private QueueWorld {
   void OnListDblclk();
   void OnSliderScroll(int value);
   void OnSliderReleased();
-  void OnTimer101();
-  void OnTimer102();
+  void OnProgressTimer();
+  void OnBlinkTimer();
 
   bool PlayerBusy() const { return queue_.playerBusy; }
   bool TransportBusy() const { return queue_.transportBusy; }
@@ -76,10 +77,10 @@ class Transport final : private QueueWorld {
   bool IsPlayingFile(const std::filesystem::path& path) const;
   // A row has its result: it joins the converted range (and starts it when
   // `firstRead`); with automatic play on, playing starts by itself after
-  // the first row read (autoPlayState 1) and continues on the newest row
+  // the first row read (kFirstRead) and continues on the newest row
   // when continuous playback has run out; then the controls.
-  void RowConverted(int row, bool firstRead, bool autoPlay, int& autoPlayState);
-  // The row being converted, whose cell 0 timer 102 blinks.
+  void RowConverted(int row, bool firstRead, bool autoPlay, AutoPlayState& autoPlayState);
+  // The row being converted, whose name cell the blink timer blinks.
   void SetConvertRow(int row) { queue_.convertRow = row; }
   // The batch run put the resting image back on the converting row.
   void ConvertMarkCleared() { queue_.convertMarkShown = false; }

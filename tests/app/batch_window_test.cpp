@@ -19,8 +19,7 @@
 
 #include <unistd.h>
 
-#include "app/batch_panel.h"
-#include "app/control_table.h"
+#include "window/control_table.h"
 #include "batch/batch_texts.h"
 #include "filelist/folder_scan.h"
 #include "gui_fixture.h"
@@ -69,7 +68,7 @@ void WriteEightBit(const fs::path& path) {
 
 std::vector<std::string> Results(MainDlg& dlg) {
   std::vector<std::string> results;
-  for (const FileRow& row : dlg.List().rows) results.push_back(row.cells[kColResult]);
+  for (const FileRow& row : dlg.Window().List().rows) results.push_back(row.cells[kColResult]);
   return results;
 }
 
@@ -117,8 +116,8 @@ class WhenSeen {
 std::function<bool()> AtStep(MainDlg& dlg, const QString& counter, std::vector<std::string> steps) {
   auto next = std::make_shared<std::size_t>(0);
   return [&dlg, counter, steps, next] {
-    if (dlg.StatusText(kIdRowCounter) != counter) return false;
-    if (dlg.Lane().state.activity.Get() == steps[*next]) ++*next;
+    if (QString::fromStdString(dlg.Window().Texts().Status(kIdRowCounter)) != counter) return false;
+    if (dlg.Window().Lane().state.activity.Get() == steps[*next]) ++*next;
     return *next == steps.size();
   };
 }
@@ -164,9 +163,9 @@ class BatchWindowTest : public QObject {
     }
     Window w(kProgram, 1 << 20);  // larger files through temporary files
     Start(w, [](Settings& s) {
-      s.gain = "91.37";
+      s.targetText = "91.37";
       s.hizumiMode = 1;
-      s.hizumiVal = "0.5";
+      s.limitText = "0.5";
     });
     MainDlg& dlg = *w.dlg;
     Click(dlg, kIdStart);
@@ -183,16 +182,16 @@ class BatchWindowTest : public QObject {
             .toArray();
     const char* keys[] = {"file",   "length", "input_time", "input_db",  "output_time", "output_db",
                           "distortion", "repair", "result", "subfolder", "low_gain",   "high_gain"};
-    QCOMPARE(report.size(), dlg.List().RowCount());
+    QCOMPARE(report.size(), dlg.Window().List().RowCount());
     for (int i = 0; i < report.size(); ++i) {
-      const FileRow& row = dlg.List().rows[i];
+      const FileRow& row = dlg.Window().List().rows[i];
       const QJsonObject cells = report[i].toObject();
       for (int c = 0; c < kColumnCount; ++c) {
         if (c == kColOutputTime) continue;  // two files written moments apart
         QCOMPARE(row.cells[c], cells[keys[c]].toString().toStdString());
       }
       QCOMPARE(row.cells[kColOutputTime].empty(), cells["output_time"].toString().isEmpty());
-      const fs::path output = RowOutputPath(dlg.List(), row);
+      const fs::path output = RowOutputPath(dlg.Window().List(), row);
       if (fs::exists(output)) {
         QCOMPARE(testing::ReadFileBytes(output), testing::ReadFileBytes(cliOut / output.lexically_relative(out_)));
         QCOMPARE(row.cells[kColOutputTime], LocalTimeText(fs::last_write_time(output)));
@@ -210,13 +209,13 @@ class BatchWindowTest : public QObject {
     QCOMPARE(LabelText(dlg, kIdRowCounter), QStringLiteral("4/4"));
     QCOMPARE(LabelText(dlg, kIdFileName), QString());
     QCOMPARE(LabelText(dlg, kIdGraphFileName), QStringLiteral("a.wav"));  // the last file read
-    QVERIFY(dlg.Result().graphValid);
+    QVERIFY(dlg.Window().Graphs().graphValid);
     VerifyIdleControls(dlg);
-    QVERIFY(!dlg.Jobs().batchActive.load());
-    for (const FileRow& row : dlg.List().rows) QCOMPARE(row.nameImage, int(kImageRest));
+    QVERIFY(!dlg.Window().Jobs().batchActive.load());
+    for (const FileRow& row : dlg.Window().List().rows) QCOMPARE(row.nameImage, int(kImageRest));
     QVERIFY(IsEmptyFolder(w.storeFolder.path()));
     bool restore = false;
-    QCOMPARE(SettingsStore(kProgram).Load(restore).gain, std::string("91.3"));
+    QCOMPARE(SettingsStore(kProgram).Load(restore).targetText, std::string("91.3"));
   }
 
   void checks_data() {
@@ -256,12 +255,12 @@ class BatchWindowTest : public QObject {
     if (message.isEmpty()) {
       QCOMPARE(w.prompts.messages, QStringList{QString::fromUtf8(kFinishedMessage)});
       QCOMPARE(Results(dlg), std::vector<std::string>{"OK"});
-      QCOMPARE(QString::fromStdString(stored.gain), shownTarget);
+      QCOMPARE(QString::fromStdString(stored.targetText), shownTarget);
     } else {
       QCOMPARE(w.prompts.messages, QStringList{message});
       QCOMPARE(Results(dlg), std::vector<std::string>{""});
       QVERIFY(fs::is_empty(out_));
-      QCOMPARE(stored.gain, std::string("89"));  // nothing saved
+      QCOMPARE(stored.targetText, std::string("89"));  // nothing saved
       QCOMPARE(BarValue(dlg, kIdTotalProgress), 0);
     }
     VerifyIdleControls(dlg);
@@ -289,7 +288,7 @@ class BatchWindowTest : public QObject {
     Window w(kProgram);
     Start(w);
     MainDlg& dlg = *w.dlg;
-    const std::vector<FileRow> before = dlg.List().rows;
+    const std::vector<FileRow> before = dlg.Window().List().rows;
     bool abortWasEnabled = false;
     WhenSeen abort(AtStep(dlg, "3/5", {kConverting}), [&] {
       abortWasEnabled = dlg.Control(kIdAbort)->isEnabled();
@@ -299,13 +298,13 @@ class BatchWindowTest : public QObject {
     QVERIFY(abort.Done());
     QVERIFY(abortWasEnabled);
     QCOMPARE(Results(dlg), (std::vector<std::string>{"OK", "OK", kAbortedText, "", ""}));
-    for (int row : {3, 4}) QCOMPARE(dlg.List().rows[row].cells, before[row].cells);
+    for (int row : {3, 4}) QCOMPARE(dlg.Window().List().rows[row].cells, before[row].cells);
     // The graphs still show the second file, and so does their caption.
     QCOMPARE(LabelText(dlg, kIdGraphFileName), QStringLiteral("2.wav"));
     QVERIFY(!fs::exists(out_ / "3.wav"));
     QCOMPARE(w.prompts.messages, QStringList{QString::fromUtf8(kFinishedMessage)});
     VerifyIdleControls(dlg);
-    for (const FileRow& row : dlg.List().rows) QCOMPARE(row.nameImage, int(kImageRest));
+    for (const FileRow& row : dlg.Window().List().rows) QCOMPARE(row.nameImage, int(kImageRest));
     QVERIFY(IsEmptyFolder(w.storeFolder.path()));
 
     Click(dlg, kIdStart);
@@ -379,7 +378,7 @@ class BatchWindowTest : public QObject {
     bool restore = false;
     const Settings saved = SettingsStore(kProgram).Load(restore);
     QCOMPARE(saved.readPath, in_.string());
-    QCOMPARE(saved.gain, std::string("89.0"));
+    QCOMPARE(saved.targetText, std::string("89.0"));
   }
 
   // The first row whose file could be read starts playing by itself, and
@@ -406,11 +405,11 @@ class BatchWindowTest : public QObject {
       QTRY_COMPARE_WITH_TIMEOUT(w.played.opened, (std::vector<fs::path>{out_ / "b.wav", out_ / "c.wav"}), 60000);
     } else {
       QVERIFY(w.played.opened.empty());
-      QVERIFY(!dlg.Player().ContinuousPlay());
+      QVERIFY(!dlg.Window().Player().ContinuousPlay());
     }
-    QCOMPARE(dlg.Player().Queue().convertedFirst, 1);
-    QCOMPARE(dlg.Player().Queue().convertedLast, 2);
-    dlg.Player().OnBnClickedPlaystop();
+    QCOMPARE(dlg.Window().Player().Queue().convertedFirst, 1);
+    QCOMPARE(dlg.Window().Player().Queue().convertedLast, 2);
+    dlg.Window().Player().OnBnClickedPlaystop();
   }
 
   // During a run the window keeps handling its events: a media key and the
@@ -440,7 +439,7 @@ class BatchWindowTest : public QObject {
     QVERIFY(skip.Done());
     QCOMPARE(w.played.opened, std::vector<fs::path>{in_ / "2.wav"});
     QVERIFY(stopEnabled);
-    QVERIFY(!dlg.Player().IsPlaying());
+    QVERIFY(!dlg.Window().Player().IsPlaying());
     QCOMPARE(Results(dlg), (std::vector<std::string>{"OK", "OK", "OK"}));
   }
 

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "app/busy_popup.h"
-#include "app/control_table.h"
+#include "window/control_table.h"
 #include "app/file_table_model.h"
 #include "app/path_text.h"
 #include "gui_fixture.h"
@@ -24,7 +24,7 @@ void Click(MainDlg& dlg, int id) { static_cast<QPushButton*>(dlg.Control(id))->c
 
 QStringList Names(MainDlg& dlg) {
   QStringList names;
-  for (const FileRow& row : dlg.List().rows) names << QString::fromStdString(row.cells[kColName]);
+  for (const FileRow& row : dlg.Window().List().rows) names << QString::fromStdString(row.cells[kColName]);
   return names;
 }
 
@@ -51,7 +51,7 @@ class FolderActionsTest : public QObject {
     QSignalSpy shown(&dlg.Busy(), &BusyPopup::shown);
     w.prompts.answers = {in_, out_};
     Click(dlg, kIdInputFolderButton);
-    QCOMPARE(dlg.List().RowCount(), 2);
+    QCOMPARE(dlg.Window().List().RowCount(), 2);
     QCOMPARE(dlg.Model().rowCount(), 2);
     QVERIFY(!dlg.Control(kIdStart)->isEnabled());  // no output folder yet
     Click(dlg, kIdOutputFolderButton);
@@ -61,8 +61,8 @@ class FolderActionsTest : public QObject {
     QVERIFY(!dlg.Busy().Shown());
     QCOMPARE(static_cast<QLabel*>(dlg.Control(kIdInputFolderText))->text(), PathText(in_));
     QCOMPARE(static_cast<QLabel*>(dlg.Control(kIdOutputFolderText))->text(), PathText(out_));
-    QCOMPARE(dlg.SettingsRef().readPath, in_.string());
-    QCOMPARE(dlg.SettingsRef().wrPath, out_.string());
+    QCOMPARE(dlg.Window().CurrentSettings().readPath, in_.string());
+    QCOMPARE(dlg.Window().CurrentSettings().wrPath, out_.string());
     QVERIFY(dlg.Control(kIdStart)->isEnabled());
     QVERIFY(!dlg.Control(kIdAbort)->isEnabled());
     QVERIFY(dlg.Control(kIdInputFolderButton)->isEnabled());
@@ -72,8 +72,8 @@ class FolderActionsTest : public QObject {
     // The browser opens on the saved folder next time; cancelling keeps all.
     Click(dlg, kIdInputFolderButton);
     QCOMPARE(w.prompts.browsedFrom.back(), in_);
-    QCOMPARE(dlg.List().RowCount(), 2);
-    QCOMPARE(dlg.List().inputFolder, in_);
+    QCOMPARE(dlg.Window().List().RowCount(), 2);
+    QCOMPARE(dlg.Window().List().inputFolder, in_);
   }
 
   void equalFoldersAreRefused() {
@@ -92,15 +92,15 @@ class FolderActionsTest : public QObject {
     QCOMPARE(w.prompts.messages, QStringList{QStringLiteral("出力パスは入力パスとは別にして下さい")});
     QCOMPARE(busyShownAtMessage, std::vector<bool>{false});
     QVERIFY(!dlg.Busy().Shown());
-    QVERIFY(dlg.List().outputFolder.empty());
-    QVERIFY(dlg.SettingsRef().wrPath.empty());
+    QVERIFY(dlg.Window().List().outputFolder.empty());
+    QVERIFY(dlg.Window().CurrentSettings().wrPath.empty());
 
     w.prompts.answers = {out_, out_};
     Click(dlg, kIdOutputFolderButton);
     Click(dlg, kIdInputFolderButton);
     QCOMPARE(w.prompts.messages.back(), QStringLiteral("読込みパスは出力パスとは別にして下さい"));
-    QCOMPARE(dlg.List().inputFolder, in_);
-    QCOMPARE(dlg.List().RowCount(), 2);
+    QCOMPARE(dlg.Window().List().inputFolder, in_);
+    QCOMPARE(dlg.Window().List().RowCount(), 2);
     QVERIFY(dlg.Control(kIdStart)->isEnabled());
   }
 
@@ -135,7 +135,7 @@ class FolderActionsTest : public QObject {
     Click(dlg, inputFirst ? kIdInputFolderButton : kIdOutputFolderButton);
     Click(dlg, inputFirst ? kIdOutputFolderButton : kIdInputFolderButton);
     QCOMPARE(w.prompts.messages, QStringList{message});
-    QVERIFY((inputFirst ? dlg.List().outputFolder : dlg.List().inputFolder).empty());
+    QVERIFY((inputFirst ? dlg.Window().List().outputFolder : dlg.Window().List().inputFolder).empty());
     QVERIFY(!dlg.Control(kIdStart)->isEnabled());
   }
 
@@ -147,7 +147,7 @@ class FolderActionsTest : public QObject {
     Window w(kProgram);
     w.dlg->OnInitDialog();
     QVERIFY(w.prompts.messages.isEmpty());
-    QVERIFY(w.dlg->List().outputFolder.empty());
+    QVERIFY(w.dlg->Window().List().outputFolder.empty());
     QVERIFY(!w.dlg->Control(kIdStart)->isEnabled());
   }
 
@@ -159,7 +159,7 @@ class FolderActionsTest : public QObject {
     w.prompts.answers = {empty, out_};
     Click(*w.dlg, kIdInputFolderButton);
     Click(*w.dlg, kIdOutputFolderButton);
-    QCOMPARE(w.dlg->List().RowCount(), 0);
+    QCOMPARE(w.dlg->Window().List().RowCount(), 0);
     QVERIFY(w.dlg->Control(kIdStart)->isEnabled());
   }
 
@@ -173,10 +173,10 @@ class FolderActionsTest : public QObject {
     MainDlg& dlg = *w.dlg;
     QVERIFY(w.prompts.browsedFrom.empty());
     QVERIFY(w.prompts.messages.isEmpty());
-    QCOMPARE(dlg.List().inputFolder, in_);
-    QCOMPARE(dlg.List().outputFolder, out_);
+    QCOMPARE(dlg.Window().List().inputFolder, in_);
+    QCOMPARE(dlg.Window().List().outputFolder, out_);
     QCOMPARE(Names(dlg), (QStringList{"a1.wav", "r1.wav"}));
-    QVERIFY(!dlg.RestoreFolders());
+    QVERIFY(!dlg.Window().RestoringFolders());
     QVERIFY(dlg.Control(kIdStart)->isEnabled());
   }
 
@@ -188,8 +188,8 @@ class FolderActionsTest : public QObject {
     Window w(kProgram);
     w.dlg->OnInitDialog();
     QVERIFY(w.prompts.messages.isEmpty());
-    QCOMPARE(w.dlg->List().RowCount(), 2);
-    QVERIFY(w.dlg->List().outputFolder.empty());
+    QCOMPARE(w.dlg->Window().List().RowCount(), 2);
+    QVERIFY(w.dlg->Window().List().outputFolder.empty());
     QVERIFY(!w.dlg->Control(kIdStart)->isEnabled());
   }
 

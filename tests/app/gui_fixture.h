@@ -16,8 +16,12 @@
 #include "app/prompts.h"
 #include "app/settings_store.h"
 #include "convert/conversion_lane.h"
+#include "jobs/job_state.h"
 #include "player/playback_device.h"
+#include "player/transport.h"
 #include "support/test_support.h"
+#include "window/list_controller.h"
+#include "window/player_panel.h"
 
 namespace tarvel::testing {
 

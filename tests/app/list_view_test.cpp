@@ -10,9 +10,9 @@
 #include <QToolTip>
 
 #include "app/busy_popup.h"
-#include "app/control_table.h"
+#include "window/control_table.h"
 #include "app/file_table_model.h"
-#include "app/list_controller.h"
+#include "window/list_controller.h"
 #include "batch/batch_texts.h"
 #include "gui_fixture.h"
 #include "support/test_support.h"
@@ -25,11 +25,11 @@ namespace {
 const QString kProgram = QStringLiteral("tarvel-list-test");
 
 void Fill(MainDlg& dlg, const QStringList& names) {
-  dlg.List().rows.clear();
+  dlg.Window().List().rows.clear();
   for (const QString& name : names) {
     FileRow row;
     row.cells[kColName] = name.toStdString();
-    dlg.List().rows.push_back(row);
+    dlg.Window().List().rows.push_back(row);
   }
   dlg.Model().Reset();
 }
@@ -78,7 +78,7 @@ class ListViewTest : public QObject {
   void selectionFollowsItsRows() {
     MainDlg& dlg = *w_->dlg;
     SelectRows(dlg, {2});  // a.wav
-    dlg.ListOps().OnHeaderClicked(kColName);
+    dlg.Window().ListOps().OnHeaderClicked(kColName);
     const auto selected = dlg.Table().selectionModel()->selectedRows();
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.at(0).data().toString(), QStringLiteral("a.wav"));
@@ -90,26 +90,26 @@ class ListViewTest : public QObject {
     SelectRows(dlg, {0, 2});
     PressDelete(dlg);
     QCOMPARE(Names(dlg), QStringList{"C.wav"});
-    QCOMPARE(dlg.List().RowCount(), 1);
+    QCOMPARE(dlg.Window().List().RowCount(), 1);
     QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("削除中"));
     // Nothing selected: nothing removed, still handled.
     PressDelete(dlg);
-    QCOMPARE(dlg.List().RowCount(), 1);
+    QCOMPARE(dlg.Window().List().RowCount(), 1);
     QCOMPARE(shown.count(), 2);
   }
 
   void refusedWhileABatchRuns() {
     MainDlg& dlg = *w_->dlg;
     QSignalSpy shown(&dlg.Busy(), &BusyPopup::shown);
-    dlg.Jobs().batchActive = true;
+    dlg.Window().Jobs().batchActive = true;
     SelectRows(dlg, {0});
-    dlg.ListOps().OnHeaderClicked(kColName);
+    dlg.Window().ListOps().OnHeaderClicked(kColName);
     PressDelete(dlg);
     QCOMPARE(Names(dlg), (QStringList{"b.wav", "C.wav", "a.wav"}));
     QCOMPARE(shown.count(), 0);
-    dlg.Jobs().batchActive = false;
+    dlg.Window().Jobs().batchActive = false;
     PressDelete(dlg);
-    QCOMPARE(dlg.List().RowCount(), 2);
+    QCOMPARE(dlg.Window().List().RowCount(), 2);
   }
 
   void shuffleKeepsEveryRow() {
@@ -125,7 +125,7 @@ class ListViewTest : public QObject {
     many.sort();
     QCOMPARE(after, many);
     QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("シャッフル中"));
-    QCOMPARE(dlg.ListOps().Sort().column, 0);
+    QCOMPARE(dlg.Window().ListOps().Sort().column, 0);
   }
 
   // A cell too narrow for its text shows the whole text as a tooltip; a
@@ -134,10 +134,10 @@ class ListViewTest : public QObject {
     MainDlg& dlg = *w_->dlg;
     dlg.show();
     const std::string longName = "2007年 東京ライブ アンコール 完全版.wav";
-    dlg.List().rows[0].cells[kColName] = longName;
-    dlg.List().rows[0].cells[kColResult] = kSkipSameNameText;
-    dlg.List().rows[1].cells[kColResult] = kAbortedText;
-    dlg.List().rows[2].cells[kColResult] = "OK";
+    dlg.Window().List().rows[0].cells[kColName] = longName;
+    dlg.Window().List().rows[0].cells[kColResult] = kSkipSameNameText;
+    dlg.Window().List().rows[1].cells[kColResult] = kAbortedText;
+    dlg.Window().List().rows[2].cells[kColResult] = "OK";
     dlg.Model().Reset();
     struct Cell { int row, column; std::string tip; };
     for (const Cell& c : {Cell{0, kColName, longName}, Cell{0, kColResult, kSkipSameNameText},
@@ -186,11 +186,11 @@ class ListViewTest : public QObject {
     table.selectionModel()->setCurrentIndex(dlg.Model().index(cut, 0), QItemSelectionModel::NoUpdate);
     scroll->setValue(scroll->maximum());
     QVERIFY(!wholly(cut));
-    dlg.Panel().SelectPlayRow(cut);
+    dlg.Window().Panel().SelectPlayRow(cut);
     QVERIFY(wholly(cut));
 
     for (int r : {0, 39, 20, 21, 38, 1}) {
-      dlg.Panel().SelectPlayRow(r);
+      dlg.Window().Panel().SelectPlayRow(r);
       QVERIFY2(wholly(r), qPrintable(QString::number(r)));
     }
   }

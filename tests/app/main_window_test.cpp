@@ -19,7 +19,7 @@
 
 #include "app/about_dlg.h"
 #include "app/busy_popup.h"
-#include "app/control_table.h"
+#include "window/control_table.h"
 #include "app/dialog_units.h"
 #include "app/file_table_model.h"
 #include "app/qt_pump.h"
@@ -174,8 +174,8 @@ class MainWindowTest : public QObject {
       QVERIFY2(ShowsWholeText(edit), e.text);
     }
     for (Widest s : {Widest{kIdRowCounter, "9999/9999"}, Widest{kIdPlayerState, "再生中"}}) {
-      dlg.SetStatusText(s.id, QString::fromUtf8(s.text));
-      dlg.UpdateData(false);
+      dlg.Window().Texts().SetStatus(ControlId(s.id), s.text);
+      dlg.Window().Texts().Show();
       auto* label = static_cast<QLabel*>(dlg.Control(s.id));
       QCOMPARE(label->text(), QString::fromUtf8(s.text));
       QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width(), s.text);
@@ -183,10 +183,10 @@ class MainWindowTest : public QObject {
 
     const QString longName = QStringLiteral("2007年 東京ライブ アンコール 完全版 リマスター ボーナストラック付き 最終.wav");
     const std::string longFolder = "/音楽/ライブ録音/2007年/東京/アンコール/リマスター/ボーナストラック/最終版/出力";
-    dlg.List().inputFolder = longFolder + "/入力";
-    dlg.List().outputFolder = longFolder;
-    for (int id : {kIdFileName, kIdGraphFileName, kIdPlayerText}) dlg.SetStatusText(id, longName);
-    dlg.UpdateData(false);
+    dlg.Window().List().inputFolder = longFolder + "/入力";
+    dlg.Window().List().outputFolder = longFolder;
+    for (int id : {kIdFileName, kIdGraphFileName, kIdPlayerText}) dlg.Window().Texts().SetStatus(ControlId(id), longName.toStdString());
+    dlg.Window().Texts().Show();
     for (int id : {kIdInputFolderText, kIdOutputFolderText, kIdFileName, kIdGraphFileName, kIdPlayerText}) {
       auto* label = static_cast<QLabel*>(dlg.Control(id));
       const QString whole = id == kIdInputFolderText    ? QString::fromStdString(longFolder + "/入力")
@@ -198,16 +198,16 @@ class MainWindowTest : public QObject {
       QVERIFY(label->text().endsWith(whole.right(3)));
       QCOMPARE(label->toolTip(), whole);
     }
-    dlg.SetStatusText(kIdFileName, QStringLiteral("a.wav"));
-    dlg.UpdateData(false);
+    dlg.Window().Texts().SetStatus(kIdFileName, "a.wav");
+    dlg.Window().Texts().Show();
     QCOMPARE(LabelText(dlg, kIdFileName), QStringLiteral("a.wav"));
     QCOMPARE(dlg.Control(kIdFileName)->toolTip(), QString());
   }
 
   void storedSettingsShowInTheBoxes() {
     Settings s;
-    s.gain = "91.5";
-    s.hizumiVal = "0.250";
+    s.targetText = "91.5";
+    s.limitText = "0.250";
     s.hizumiMode = 16;  // any non-zero value is on
     s.tone = 0;
     SettingsStore(kProgram).Save(s);
@@ -221,7 +221,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!Checked(dlg, kIdTone));
     // The first click turns the odd value off, and the edit with it.
     QTest::mouseClick(static_cast<QCheckBox*>(dlg.Control(kIdHizumiMode)), Qt::LeftButton);
-    QCOMPARE(int(dlg.SettingsRef().hizumiMode), 0);
+    QCOMPARE(int(dlg.Window().CurrentSettings().hizumiMode), 0);
     QVERIFY(!Checked(dlg, kIdHizumiMode));
     QVERIFY(!dlg.Control(kIdLimitEdit)->isEnabled());
   }
@@ -256,7 +256,7 @@ class MainWindowTest : public QObject {
       auto* target = static_cast<QLineEdit*>(dlg.Control(kIdTargetEdit));
       target->clear();
       QTest::keyClicks(target, QStringLiteral("90.5"));
-      QCOMPARE(dlg.SettingsRef().gain, std::string("90.5"));
+      QCOMPARE(dlg.Window().CurrentSettings().targetText, std::string("90.5"));
       QTest::mouseClick(static_cast<QCheckBox*>(dlg.Control(kIdOverWrite)), Qt::LeftButton);
       dlg.show();
       QVERIFY(dlg.close() || !dlg.isVisible());
@@ -264,7 +264,7 @@ class MainWindowTest : public QObject {
     }
     bool restore = false;
     const Settings saved = SettingsStore(kProgram).Load(restore);
-    QCOMPARE(saved.gain, std::string("90.5"));
+    QCOMPARE(saved.targetText, std::string("90.5"));
     QCOMPARE(int(saved.overWrite), 1);
   }
 
@@ -376,17 +376,17 @@ class MainWindowTest : public QObject {
     QVERIFY(count(pen) <= 86 - 7);
   }
 
-  void timer101ShowsTheBatchProgressWhileARunIsActive() {
+  void progressTimerShowsTheBatchProgressWhileARunIsActive() {
     Window w(kProgram);
     w.dlg->OnInitDialog();
     MainDlg& dlg = *w.dlg;
     auto* bar = static_cast<QProgressBar*>(dlg.Control(kIdFileProgress));
     w.lane.state.progressPercent = 40;
     w.lane.state.activity.Set("処理中");
-    dlg.OnTimer(101);
+    dlg.Window().OnTimer(TimerId::kProgress);
     QCOMPARE(bar->value(), 0);
     w.lane.state.batchActive = true;
-    dlg.OnTimer(101);
+    dlg.Window().OnTimer(TimerId::kProgress);
     QCOMPARE(bar->value(), 40);
     QCOMPARE(LabelText(dlg, kIdActivity), QStringLiteral("処理中"));
     w.lane.state.batchActive = false;

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <cmath>
 
-#include "app/control_table.h"
+#include "window/control_table.h"
 #include "app/file_table_model.h"
 #include "app/track_bar.h"
 #include "gui_fixture.h"
@@ -67,12 +67,12 @@ class PlayerTest : public QObject {
     Click(dlg, kIdPlay);
     // The third file's end is the last: nothing plays after it.
     QTRY_COMPARE_WITH_TIMEOUT(w.played.opened.size(), std::size_t(3), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg.Player().IsPlaying(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.Window().Player().IsPlaying(), 60000);
     QCOMPARE(w.played.opened, (std::vector<fs::path>{in_ / "a.wav", out_ / "a.wav", in_ / "b.wav"}));
     QCOMPARE(LabelText(dlg, kIdPlayerState), QString());
     QCOMPARE(LabelText(dlg, kIdPlayerText), QStringLiteral("b.wav"));
     // The queue ran out at a file's end: continuous playback stays on.
-    QVERIFY(dlg.Player().ContinuousPlay());
+    QVERIFY(dlg.Window().Player().ContinuousPlay());
     QVERIFY(!dlg.Control(kIdShuffle)->isEnabled());
     QVERIFY(!dlg.Control(kIdInFolderPlay)->isEnabled());
     QVERIFY(dlg.Control(kIdPlay)->isEnabled());
@@ -87,7 +87,7 @@ class PlayerTest : public QObject {
     MainDlg& dlg = *w.dlg;
     RealTimeAudio realTime;
     Click(dlg, kIdPlay);
-    QVERIFY(dlg.Player().IsPlaying());
+    QVERIFY(dlg.Window().Player().IsPlaying());
     QCOMPARE(LabelText(dlg, kIdPlayerState), QStringLiteral("再生中"));
     QCOMPARE(LabelText(dlg, kIdPlayerText), QStringLiteral("a.wav"));
     QVERIFY(dlg.Table().selectionModel()->isRowSelected(0, QModelIndex()));
@@ -95,18 +95,18 @@ class PlayerTest : public QObject {
     QVERIFY(dlg.Control(kIdPlayPosition)->isEnabled());
     QVERIFY(!dlg.Control(kIdPlay)->isEnabled());
 
-    dlg.OnTimer(102);
-    QCOMPARE(dlg.List().rows[0].inputImage, int(kImagePlayB));
-    dlg.OnTimer(102);
-    QCOMPARE(dlg.List().rows[0].inputImage, int(kImagePlayA));
+    dlg.Window().OnTimer(TimerId::kBlink);
+    QCOMPARE(dlg.Window().List().rows[0].inputImage, int(kImagePlayB));
+    dlg.Window().OnTimer(TimerId::kBlink);
+    QCOMPARE(dlg.Window().List().rows[0].inputImage, int(kImagePlayA));
     QVERIFY(!dlg.Model().index(0, kColInputTime).data(Qt::DecorationRole).isNull());
-    QTRY_VERIFY_WITH_TIMEOUT((dlg.OnTimer(101), Slider(dlg)->value() > 0), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT((dlg.Window().OnTimer(TimerId::kProgress), Slider(dlg)->value() > 0), 60000);
 
     Click(dlg, kIdPlayStop);
-    QVERIFY(!dlg.Player().IsPlaying());
+    QVERIFY(!dlg.Window().Player().IsPlaying());
     QCOMPARE(LabelText(dlg, kIdPlayerState), QString());
     QCOMPARE(Slider(dlg)->value(), 0);
-    QCOMPARE(dlg.List().rows[0].inputImage, int(kImageRest));
+    QCOMPARE(dlg.Window().List().rows[0].inputImage, int(kImageRest));
     QVERIFY(!dlg.Table().selectionModel()->isRowSelected(0, QModelIndex()));
   }
 
@@ -132,14 +132,14 @@ class PlayerTest : public QObject {
     QVERIFY(value > 150);
     QCOMPARE(w.played.opened, (std::vector<fs::path>{in_ / "a.wav", in_ / "a.wav", in_ / "a.wav"}));
     QCOMPARE(w.played.startedAt.back(), std::uint32_t(std::trunc(value / 300.0 * 30000)));
-    QVERIFY(!dlg.Player().Queue().sliderDragging);
-    QVERIFY(dlg.Player().IsPlaying());
+    QVERIFY(!dlg.Window().Player().Queue().sliderDragging);
+    QVERIFY(dlg.Window().Player().IsPlaying());
 
     // A key moves it without a release: it stays held and nothing seeks.
     QTest::keyClick(slider, Qt::Key_Right);
     QCOMPARE(slider->value(), value + 1);
-    QVERIFY(dlg.Player().Queue().sliderDragging);
-    dlg.OnTimer(101);
+    QVERIFY(dlg.Window().Player().Queue().sliderDragging);
+    dlg.Window().OnTimer(TimerId::kProgress);
     QCOMPARE(slider->value(), value + 1);
     QCOMPARE(w.played.opened.size(), std::size_t(3));
     Click(dlg, kIdPlayStop);
@@ -182,16 +182,16 @@ class PlayerTest : public QObject {
     QTest::keyClick(&dlg, Qt::Key_MediaNext);
     QCOMPARE(w.played.opened.back(), in_ / "b.wav");
     QTest::keyClick(&dlg, Qt::Key_MediaStop);
-    QVERIFY(!dlg.Player().IsPlaying());
+    QVERIFY(!dlg.Window().Player().IsPlaying());
     QVERIFY(!dlg.Control(kIdPlaySkip)->isEnabled());
     QTest::keyClick(&dlg, Qt::Key_MediaNext);  // on the last file: the queue ends
     QCOMPARE(w.played.opened.size(), std::size_t(2));
     QVERIFY(dlg.Control(kIdPlay)->isEnabled());
 
     // While a transport handler runs, keys are not translated.
-    dlg.Player().Queue().transportBusy = true;
+    dlg.Window().Player().Queue().transportBusy = true;
     QTest::keyClick(&dlg, Qt::Key_MediaPrevious);
-    dlg.Player().Queue().transportBusy = false;
+    dlg.Window().Player().Queue().transportBusy = false;
     QCOMPARE(w.played.opened.size(), std::size_t(2));
   }
 
@@ -206,8 +206,8 @@ class PlayerTest : public QObject {
       QVERIFY(!match->isChecked());
       QVERIFY(w.dlg->actions().contains(match));
       match->trigger();
-      QCOMPARE(int(w.dlg->SettingsRef().matchPlay), 1);
-      w.dlg->OnClose();
+      QCOMPARE(int(w.dlg->Window().CurrentSettings().matchPlay), 1);
+      w.dlg->Window().OnCloseRequested();
     }
     bool restore = false;
     QCOMPARE(int(SettingsStore(kProgram).Load(restore).matchPlay), 1);

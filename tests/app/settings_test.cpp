@@ -57,8 +57,8 @@ class SettingsTest : public QObject {
     const Settings s = SettingsStore(kProgram).Load(restore);
     QVERIFY(!restore);
     QVERIFY(s.readPath.empty() && s.wrPath.empty());
-    QCOMPARE(s.gain, std::string("89"));
-    QCOMPARE(s.hizumiVal, std::string("0.1"));
+    QCOMPARE(s.targetText, std::string("89"));
+    QCOMPARE(s.limitText, std::string("0.1"));
     const int flags[] = {s.overWrite, s.tone, s.hizumiMode, s.autoPlay,
                          s.infolderPlay, s.outfolderPlay, s.convPlay, s.autoRecover};
     const int expected[] = {0, 1, 0, 1, 0, 1, 1, 1};
@@ -69,8 +69,8 @@ class SettingsTest : public QObject {
     Settings s;
     s.readPath = "/music/入力";
     s.wrPath = "/music/出力";
-    s.gain = "89.0";
-    s.hizumiVal = "0.100";
+    s.targetText = "89.0";
+    s.limitText = "0.100";
     s.overWrite = 1;
     s.tone = 0;
     s.hizumiMode = -1;
@@ -86,7 +86,7 @@ class SettingsTest : public QObject {
     const Settings back = SettingsStore(kProgram).Load(restore);
     QVERIFY(restore);
     QCOMPARE(back.readPath, s.readPath);
-    QCOMPARE(back.gain, s.gain);
+    QCOMPARE(back.targetText, s.targetText);
     QCOMPARE(int(back.overWrite), 1);
     QCOMPARE(int(back.tone), 0);
     QCOMPARE(int(back.hizumiMode), -1);

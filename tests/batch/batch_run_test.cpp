@@ -73,7 +73,7 @@ class RecordingHost final : public BatchHost {
   void OutputRefused(const fs::path& output, const fs::path& realFolder) override {
     refused.emplace_back(output, realFolder);
   }
-  void RowConverted(int row, bool firstRead, int&) override {
+  void RowConverted(int row, bool firstRead, AutoPlayState&) override {
     if (firstRead) firstReadRows.push_back(row);
   }
 };

@@ -13,8 +13,8 @@ namespace tarvel {
 namespace {
 
 struct Row {
-  bool hasOutput = false;  // cell 4
-  bool ok = false;         // cell 8 "OK"
+  bool hasOutput = false;  // an output time
+  bool ok = false;         // result "OK"
 };
 
 class World final : public QueueWorld {

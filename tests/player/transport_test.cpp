@@ -190,11 +190,11 @@ TEST_F(TransportTest, StopClearsTheBlinkingImageAndTheSlider) {
   UseSource(kPairBoxes);
   transport.OnBnClickedPlay();
   output.positionMs = 100000;
-  transport.OnTimer101();
+  transport.OnProgressTimer();
   EXPECT_EQ(window.slider, 150);
-  transport.OnTimer102();
+  transport.OnBlinkTimer();
   EXPECT_EQ(list.rows[0].inputImage, kImagePlayB);
-  transport.OnTimer102();
+  transport.OnBlinkTimer();
   EXPECT_EQ(list.rows[0].inputImage, kImagePlayA);
   EXPECT_EQ(list.rows[0].outputImage, kImageRest);
   transport.OnBnClickedPlaystop();
@@ -204,8 +204,8 @@ TEST_F(TransportTest, StopClearsTheBlinkingImageAndTheSlider) {
 
   FileEnds();  // nothing: the stop consumed it
   transport.OnBnClickedPlay();
-  FileEnds();  // now the output side of row 0 plays and blinks in cell 4
-  transport.OnTimer102();
+  FileEnds();  // now the output side of row 0 plays and blinks in its output-time cell
+  transport.OnBlinkTimer();
   EXPECT_EQ(list.rows[0].outputImage, kImagePlayB);
   EXPECT_EQ(list.rows[0].inputImage, kImageRest);
 }
@@ -214,17 +214,17 @@ TEST_F(TransportTest, TheConvertingRowBlinksWhileABatchRuns) {
   MakeRows(3);
   transport.SetConvertRow(1);
   jobs.batchActive = true;
-  transport.OnTimer102();
+  transport.OnBlinkTimer();
   EXPECT_EQ(list.rows[1].nameImage, kImageConvertB);
-  transport.OnTimer102();
+  transport.OnBlinkTimer();
   EXPECT_EQ(list.rows[1].nameImage, kImageConvertA);
   jobs.batchActive = false;
-  transport.OnTimer102();
+  transport.OnBlinkTimer();
   EXPECT_EQ(list.rows[1].nameImage, kImageRest);
   EXPECT_FALSE(transport.Queue().convertMarkShown);
   transport.SetConvertRow(7);  // beyond the list: nothing to paint, nothing breaks
   jobs.batchActive = true;
-  transport.OnTimer102();
+  transport.OnBlinkTimer();
   EXPECT_TRUE(transport.Queue().convertMarkShown);
 }
 
@@ -234,7 +234,7 @@ TEST_F(TransportTest, ReleasingTheSliderRestartsTheRowAtItsPosition) {
   transport.OnBnClickedPlay();
   transport.OnSliderScroll(150);
   output.positionMs = 20000;
-  transport.OnTimer101();
+  transport.OnProgressTimer();
   EXPECT_EQ(window.slider, 0);  // held: the slider does not follow the play
   window.slider = 150;
   transport.OnSliderReleased();
@@ -253,7 +253,7 @@ TEST_F(TransportTest, KeyboardMovesHoldTheSliderWithoutSeeking) {
   transport.OnSliderScroll(10);
   transport.OnSliderScroll(11);
   output.positionMs = 100000;
-  transport.OnTimer101();
+  transport.OnProgressTimer();
   EXPECT_EQ(window.slider, 0);
   EXPECT_TRUE(transport.Queue().sliderDragging);
   EXPECT_EQ(output.opened.size(), 1u);
@@ -310,15 +310,15 @@ TEST_F(TransportTest, AutomaticPlayFollowsTheBatchRun) {
   UseSource(kConvertedBoxes);
   jobs.batchActive = true;
   transport.BatchStarting();
-  int autoPlay = 0;
+  AutoPlayState autoPlay = AutoPlayState::kNothingRead;
   const auto converted = [&](int row, bool firstRead) {
     list.rows[row].cells[kColResult] = "OK";
     list.rows[row].cells[kColOutputTime] = "2024/05/01 10:00";
-    if (autoPlay == 0) autoPlay = 1;
+    if (autoPlay == AutoPlayState::kNothingRead) autoPlay = AutoPlayState::kFirstRead;
     transport.RowConverted(row, firstRead, true, autoPlay);
   };
   converted(0, true);
-  EXPECT_EQ(autoPlay, 2);
+  EXPECT_EQ(autoPlay, AutoPlayState::kStarted);
   EXPECT_EQ(output.opened, (std::vector<std::string>{Out(0)}));
   EXPECT_TRUE(transport.IsPlayingFile(Out(0)));
   EXPECT_FALSE(transport.IsPlayingFile(Out(1)));
@@ -340,9 +340,9 @@ TEST_F(TransportTest, AutomaticPlayOffOnlyExtendsTheRange) {
   MakeRows(2, {0}, {0});
   UseSource(kConvertedBoxes);
   transport.BatchStarting();
-  int autoPlay = 1;
+  AutoPlayState autoPlay = AutoPlayState::kFirstRead;
   transport.RowConverted(0, true, false, autoPlay);
-  EXPECT_EQ(autoPlay, 1);
+  EXPECT_EQ(autoPlay, AutoPlayState::kFirstRead);
   EXPECT_TRUE(output.opened.empty());
   EXPECT_TRUE(window.controls.play);
 }

@@ -2,28 +2,30 @@
 // The five option boxes: the flag is the state, the box is made to agree
 // with it after every click. The limiter's box also enables the limit edit.
 
-#include <array>
 #include <cstdint>
+
+#include "window/control_ids.h"
 
 namespace tarvel {
 
-class MainDlg;
+class ControlFace;
+struct Settings;
 
 class OptionBoxes {
  public:
-  explicit OptionBoxes(MainDlg& dlg) : dlg_(dlg) {}
+  OptionBoxes(Settings& settings, ControlFace& controls) : settings_(settings), controls_(controls) {}
 
-  static const std::array<int, 5>& Ids();  // 1017, 1018, 1021, 1027, 1029
-
-  void OnClicked(int id);
+  static bool Handles(ControlId id);
+  void OnClicked(ControlId id);
   // Start-up: every box (the play-source boxes too) from its flag, and the
   // limit edit from the limiter's flag.
   void SetFromFlags();
 
  private:
-  std::int8_t* Flag(int id);
+  std::int8_t* Flag(ControlId id);
 
-  MainDlg& dlg_;
+  Settings& settings_;
+  ControlFace& controls_;
 };
 
 }  // namespace tarvel

@@ -1,4 +1,4 @@
-#include "app/control_table.h"
+#include "window/control_table.h"
 
 namespace tarvel {
 namespace {
@@ -61,9 +61,14 @@ constexpr ControlSpec kControls[] = {
     {-1, K::kLabel, "変換後再生開始", 366, 340, 54, 9, 0, false},
 };
 
+// Pixels, column by column.
+constexpr int kColumnWidths[] = {116, 48, 122, 37, 122, 37, 53, 79, 46, 70, 70, 70};
+
 }  // namespace
 
 std::span<const ControlSpec> MainControls() { return kControls; }
+
+int ColumnWidth(int column) { return kColumnWidths[column]; }
 
 const char* WidestText(int id) {
   if (id == kIdTargetEdit) return "99.0";
