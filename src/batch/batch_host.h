@@ -10,6 +10,7 @@
 #include "jobs/auto_play.h"
 #include "jobs/pump.h"
 #include "level/conversion_context.h"
+#include "platform/files.h"
 
 namespace tarvel {
 
@@ -47,6 +48,12 @@ class BatchHost {
   // `realFolder`, inside the input tree.
   virtual void OutputRefused(const std::filesystem::path& output, const std::filesystem::path& realFolder) {
     (void)output, (void)realFolder;
+  }
+  // `output` is not written (its row fails): the system cannot hold the
+  // name `name` on its way, for the reason `trouble`.
+  virtual void OutputNameRefused(const std::filesystem::path& output, const std::filesystem::path& name,
+                                 platform::NameTrouble trouble) {
+    (void)output, (void)name, (void)trouble;
   }
   // True when the player is playing exactly this file.
   virtual bool IsPlaying(const std::filesystem::path& output) { (void)output; return false; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -127,6 +128,7 @@ bool BatchRun::PrepareRow(int row) {
     host_.RowChanged(previous);
   }
 
+  if (!OutputNameHeld(row, output)) return false;
   if (!options_.dryRun && !OutputFolderReady(row, output)) return false;
   host_.RowStarting(row, rowCount_);
   if (AbortSeen()) {
@@ -147,6 +149,19 @@ bool BatchRun::PrepareRow(int row) {
   }
   const std::string& shown = cells.cells[kColResult];
   return shown.empty() || shown == kAbortedText;
+}
+
+bool BatchRun::OutputNameHeld(int row, const std::filesystem::path& output) {
+  const std::filesystem::path below = output.lexically_relative(list_.outputFolder);
+  for (auto part = below.begin(); part != below.end(); ++part) {
+    const platform::NameTrouble trouble = platform::TroubleWithName(*part);
+    if (trouble == platform::NameTrouble::None) continue;
+    host_.OutputNameRefused(output, *part, trouble);
+    const bool isFolder = std::next(part) != below.end();
+    SettleSkipped(row, isFolder ? kSubfolderFailedText : kSaveFailedText, !isFolder);
+    return false;
+  }
+  return true;
 }
 
 bool BatchRun::OutputFolderReady(int row, const std::filesystem::path& output) {

@@ -69,6 +69,9 @@ class BatchRun {
   bool PrepareRow(int row);
   // Makes the output folders, refusing an output in the input tree; false
   // when the row is settled.
+  // False, with the row failed, when the system cannot hold a name on the
+  // way to `output` (a device name on Windows).
+  bool OutputNameHeld(int row, const std::filesystem::path& output);
   bool OutputFolderReady(int row, const std::filesystem::path& output);
   void SettleSkipped(int row, const char* text, bool advance);
   // Result cells, overall progress, the abort check and automatic play.

@@ -1,12 +1,9 @@
 #include "cli/batch_cli.h"
 
 #include <fmt/format.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +24,7 @@
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
 #include "filelist/folder_scan.h"
+#include "platform/terminal.h"
 #include "wav/memory_limit.h"
 
 namespace tarvel::cli {
@@ -96,16 +94,17 @@ std::optional<int> TakeEnvironmentLimit(CliOptions& options, const Texts& texts,
   return kExitUsage;
 }
 
-// Columns of the terminal `fd` shows, or COLUMNS, or 100.
-int TableWidth(int fd) {
+// Columns of the terminal `stream` shows, or COLUMNS, or 100.
+int TableWidth(platform::Stream stream) {
   if (const char* columns = std::getenv("COLUMNS")) {
     int width = 0;
     const std::string_view text(columns);
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), width);
     if (error == std::errc() && end == text.data() + text.size() && width > 0) return width;
   }
-  winsize size{};
-  if (::isatty(fd) && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (platform::IsTerminal(stream)) {
+    if (const int columns = platform::TerminalColumns(stream); columns > 0) return columns;
+  }
   return 100;
 }
 
@@ -194,13 +193,14 @@ int ConvertList(const CliOptions& options, FileList& list, const RunPlace& place
 
   // With the report on standard output, the table goes to stderr.
   std::ostream& tableOut = options.reportToStdout ? std::cerr : std::cout;
-  const bool stderrTty = ::isatty(STDERR_FILENO) != 0;
-  TerminalHost host({options.yes, stderrTty && !options.quiet, stderrTty && ::isatty(STDIN_FILENO) != 0}, texts,
-                    watch.Count(), std::cerr);
+  const bool stderrTty = platform::IsTerminal(platform::Stream::Error);
+  TerminalHost host({options.yes, stderrTty && !options.quiet, stderrTty && platform::IsTerminal(platform::Stream::Input),
+                     platform::TakesEscapes(platform::Stream::Error)},
+                    texts, watch.Count(), std::cerr);
   BatchRun run(list, host, lanes.Raw());
   std::vector<LoudnessCells> loudness(static_cast<std::size_t>(list.RowCount()));
   const RowTable table(texts, options.wide, options.loudness,
-                       TableWidth(options.reportToStdout ? STDERR_FILENO : STDOUT_FILENO));
+                       TableWidth(options.reportToStdout ? platform::Stream::Error : platform::Stream::Output));
   TablePrinter printer(tableOut, table, list, loudness, options.quiet);
   ProgressMeter meter(RowSizes(list), Clock::now());
   host.Attach(&list, lanes.Raw(), [&run] { run.RequestAbort(); }, &meter, &printer);
@@ -239,8 +239,7 @@ int ConvertList(const CliOptions& options, FileList& list, const RunPlace& place
 int RunBatchCli(int argc, char** argv) {
   RunPlace place;
   place.started = Clock::now();
-  // A closed standard output is noticed where a write fails, and stops the run as Ctrl-C does.
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::PrepareConsole();
   CliOptions options;
   if (const auto code = ParseCliOptions(argc, argv, options, std::cout, std::cerr)) return *code;
   if (const auto code = TakeEnvironmentLimit(options, TextsFor(options.language), std::cerr)) return *code;

@@ -14,6 +14,7 @@
 
 #include "cli/terminal_text.h"
 #include "cli/version.h"
+#include "filelist/folder_scan.h"
 #include "wav/memory_limit.h"
 
 namespace tarvel::cli {
@@ -88,11 +89,14 @@ std::string LowerExtension(const std::filesystem::path& path) {
 // The values CLI11 takes as text, checked here with messages of our own.
 struct RawValues {
   std::string jobs, memoryLimit, shard, lang, report, filesFrom;
+  // Paths as UTF-8: a path made from a narrow string on Windows would take
+  // it in the ANSI code page.
+  std::string input, output, tempDir;
 };
 
 void AddOptions(CLI::App& app, CliOptions& o, RawValues& raw) {
-  app.add_option("INPUT_DIR", o.input)->required();
-  app.add_option("OUTPUT_DIR", o.output)->required();
+  app.add_option("INPUT_DIR", raw.input)->required();
+  app.add_option("OUTPUT_DIR", raw.output)->required();
   app.add_option("--target", o.target);
   app.add_option("--limit", o.limit);
   app.add_flag("--limiter", o.limiter);
@@ -102,7 +106,7 @@ void AddOptions(CLI::App& app, CliOptions& o, RawValues& raw) {
   app.add_flag("--yes", o.yes);
   app.add_option("--jobs,-j", raw.jobs);
   app.add_option("--report", raw.report);
-  app.add_option("--temp-dir", o.tempDir);
+  app.add_option("--temp-dir", raw.tempDir);
   app.add_option("--memory-limit", raw.memoryLimit);
   app.add_flag("--dry-run,-n", o.dryRun);
   app.add_flag("--loudness", o.loudness);
@@ -121,6 +125,9 @@ std::optional<int> TakeRawValues(const CLI::App& app, const RawValues& raw, CliO
     err << fmt::format(fmt::runtime(format), args...) << '\n';
     return kExitUsage;
   };
+  o.input = PathFromUtf8(raw.input);
+  o.output = PathFromUtf8(raw.output);
+  o.tempDir = PathFromUtf8(raw.tempDir);
   if (app.count("--lang") > 0 && !LanguageNamed(raw.lang)) return refuse(texts.badLang, TerminalText(raw.lang));
   if (app.count("--jobs") > 0) {
     const auto jobs = WholeNumber(raw.jobs);
@@ -138,7 +145,7 @@ std::optional<int> TakeRawValues(const CLI::App& app, const RawValues& raw, CliO
   }
   if (app.count("--report") > 0) {
     o.reportToStdout = raw.report == "-";
-    o.report = raw.report;
+    o.report = PathFromUtf8(raw.report);
     const std::string ext = LowerExtension(o.report);
     o.reportCsv = ext == ".csv";
     if (!o.reportToStdout && ext != ".json" && ext != ".csv") return refuse(texts.reportName);

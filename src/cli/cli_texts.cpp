@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "batch/batch_texts.h"
+#include "platform/user_language.h"
 
 namespace tarvel::cli {
 
@@ -13,12 +14,7 @@ std::optional<Language> LanguageNamed(std::string_view name) {
 }
 
 Language LocaleLanguage() {
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') continue;
-    return std::string_view(value).starts_with("ja") ? Language::Japanese : Language::English;
-  }
-  return Language::English;
+  return platform::UserLanguageIsJapanese() ? Language::Japanese : Language::English;
 }
 
 const Texts& TextsFor(Language language) {

@@ -18,8 +18,8 @@ enum class Language { English, Japanese };
 
 // "en" or "ja".
 std::optional<Language> LanguageNamed(std::string_view name);
-// The first of LC_ALL, LC_MESSAGES and LANG that is set: Japanese when it
-// begins with "ja", English otherwise.
+// The user's language (platform/user_language.h): Japanese, or English for
+// any other.
 Language LocaleLanguage();
 
 // The options in the order --help lists them.
@@ -80,6 +80,10 @@ struct Texts {
   const char* interrupted;
   const char* stoppedAtOnce;
   const char* refusedOutput;  // {} output, {} real folder
+  const char* refusedName;    // {} output, {} name, {} why (one of the three below)
+  const char* nameIsDevice;
+  const char* nameEndsInDot;
+  const char* nameHasBadCharacter;
   const char* notATerminal;
   const char* askSuffix;
   const char* notRead;        // {} path, {} reason

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "level/fixed_text.h"
+#include "level/rounded_math.h"
 
 namespace tarvel::cli {
 namespace {
@@ -51,7 +52,7 @@ std::optional<Loudness> MeasureLoudness(SampleStore& store) {
     if (ebur128_true_peak(state.get(), c, &channelPeak) != EBUR128_SUCCESS) return std::nullopt;
     peak = std::max(peak, channelPeak);
   }
-  result.truePeakDb = 20.0 * std::log10(peak);
+  result.truePeakDb = 20.0 * rounded::Log10(peak);
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include "cli/result_status.h"
 #include "cli/terminal_text.h"
 #include "cli/version.h"
+#include "level/rounded_math.h"
 
 namespace tarvel::cli {
 namespace {
@@ -57,7 +58,7 @@ Json Seconds(const std::string& text) {
 Json GainDb(const std::string& text) {
   const auto factor = Number(text);
   if (!factor || *factor <= 0.0) return nullptr;
-  return std::round(2000.0 * std::log10(*factor)) / 100.0;
+  return std::round(2000.0 * rounded::Log10(*factor)) / 100.0;
 }
 
 Json RowObject(const FileRow& row, const LoudnessCells* loudness) {

@@ -1,11 +1,6 @@
 #include "cli/run_checks.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
-
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,38 +10,24 @@
 
 #include "cli/terminal_text.h"
 #include "filelist/folder_relation.h"
+#include "platform/files.h"
 #include "wav/temp_folder.h"
 
 namespace tarvel::cli {
 namespace {
 namespace fs = std::filesystem;
 
-bool MayWrite(const fs::path& path, int mode = W_OK) {
-  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
-}
-
-// True when a new file can be made in `folder`: the access bits do not say
-// so for every file system (/proc, a read-only mount), and root passes them.
-bool TakesNewFiles(const fs::path& folder) {
-  std::string probe = (folder / ".tarvel-probe-XXXXXX").string();
-  const int fd = ::mkstemp(probe.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return true;
-}
-
 // Why `report` cannot be made, or nothing.
 const char* ReportProblem(const fs::path& report, const Texts& texts) {
   const fs::path folder = ReportFolder(report);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return texts.reportNoFolder;
-  if (!MayWrite(folder, W_OK | X_OK) || !TakesNewFiles(folder)) return texts.reportFolderNotWritable;
+  if (!platform::FolderTakesNewFiles(folder)) return texts.reportFolderNotWritable;
   const fs::file_status status = fs::status(report, ec);
   if (fs::is_directory(status)) return texts.reportIsFolder;
   // The report is renamed into place: over a device or a pipe it would replace it.
   if (fs::exists(status) && !fs::is_regular_file(status)) return texts.reportNotAFile;
-  if (fs::exists(status) && !MayWrite(report)) return texts.reportNotWritable;
+  if (fs::exists(status) && !platform::MayWriteFile(report)) return texts.reportNotWritable;
   return nullptr;
 }
 
@@ -86,12 +67,10 @@ std::optional<int> CheckWritablePaths(const CliOptions& options, fs::path& tempB
   }
   std::error_code ec;
   tempBase = options.tempDir.empty() ? SystemTempFolder() : options.tempDir;
-  const char* variable = std::getenv(kTempFolderVariable);
-  const std::string named = !options.tempDir.empty()                   ? "--temp-dir"
-                            : variable != nullptr && *variable != '\0' ? kTempFolderVariable
-                                                                       : texts.systemTemp;
+  const char* variable = platform::TempFolderVariable();
+  const std::string named = !options.tempDir.empty() ? "--temp-dir" : variable != nullptr ? variable : texts.systemTemp;
   if (!fs::is_directory(tempBase, ec)) return Refuse(err, texts.tempNoFolder, named, TerminalText(tempBase.string()));
-  if (!MayWrite(tempBase, W_OK | X_OK)) return Refuse(err, texts.tempNotWritable, named, TerminalText(tempBase.string()));
+  if (!platform::MayWriteFolder(tempBase)) return Refuse(err, texts.tempNotWritable, named, TerminalText(tempBase.string()));
   return std::nullopt;
 }
 

@@ -23,7 +23,7 @@ bool Inside(const fs::path& path, const fs::path& folder) {
 // `line` as a clean path relative to the input folder, or nothing when it
 // names no place below it.
 std::optional<fs::path> RelativePath(const std::string& line, const fs::path& inputFolder, const fs::path& realInput) {
-  const fs::path path = fs::path(line).lexically_normal();
+  const fs::path path = PathFromUtf8(line).lexically_normal();
   fs::path relative = path;
   if (path.is_absolute()) {
     std::error_code ec;
@@ -75,7 +75,7 @@ std::optional<int> BuildList(const CliOptions& options, FileList& list, ListProb
   const Texts& texts = TextsFor(options.language);
   if (options.filesFrom) {
     std::ifstream file;
-    if (*options.filesFrom != "-") file.open(*options.filesFrom, std::ios::binary);
+    if (*options.filesFrom != "-") file.open(PathFromUtf8(*options.filesFrom), std::ios::binary);
     std::istream& in = *options.filesFrom == "-" ? std::cin : file;
     if (!in) {
       err << fmt::format(fmt::runtime(texts.filesFromUnreadable), TerminalText(*options.filesFrom)) << '\n';

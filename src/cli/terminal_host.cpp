@@ -1,13 +1,12 @@
 #include "cli/terminal_host.h"
 
 #include <fmt/format.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <iostream>
 
 #include "batch/batch_texts.h"
 #include "cli/terminal_text.h"
+#include "platform/terminal.h"
 
 namespace tarvel::cli {
 namespace {
@@ -15,9 +14,8 @@ namespace {
 constexpr auto kDrawInterval = std::chrono::milliseconds(100);
 
 int StderrColumns() {
-  winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
+  const int columns = platform::TerminalColumns(platform::Stream::Error);
+  return columns > 0 ? columns : 80;
 }
 
 }  // namespace
@@ -63,6 +61,17 @@ void TerminalHost::OutputRefused(const std::filesystem::path& output, const std:
   ClearProgress();
   err_ << fmt::format(fmt::runtime(texts_.refusedOutput), TerminalText(output.string()),
                       TerminalText(realFolder.string()))
+       << '\n';
+}
+
+void TerminalHost::OutputNameRefused(const std::filesystem::path& output, const std::filesystem::path& name,
+                                     platform::NameTrouble trouble) {
+  const char* why = trouble == platform::NameTrouble::DeviceName           ? texts_.nameIsDevice
+                    : trouble == platform::NameTrouble::TrailingDotOrSpace ? texts_.nameEndsInDot
+                                                                           : texts_.nameHasBadCharacter;
+  ClearProgress();
+  err_ << fmt::format(fmt::runtime(texts_.refusedName), TerminalText(output.string()), TerminalText(name.string()),
+                      why)
        << '\n';
 }
 
@@ -131,13 +140,28 @@ void TerminalHost::DrawProgress(bool always) {
     line += "  " + TerminalText(row.cells[kColSubfolder] + row.cells[kColName]);
   }
   // One column short of the width: a line that fills it would wrap on some terminals.
-  err_ << "\r\x1b[K" << FitEnd(line, StderrColumns() - 1) << std::flush;
+  const int width = StderrColumns() - 1;
+  line = FitEnd(line, width);
+  if (settings_.escapes) {
+    err_ << "\r\x1b[K" << line << std::flush;
+  } else {
+    // A console without escape sequences: the line is written over with
+    // spaces where the last one was longer.
+    const auto shown = static_cast<std::size_t>(DisplayWidth(line));
+    err_ << '\r' << line << std::string(shownWidth_ > shown ? shownWidth_ - shown : 0, ' ') << std::flush;
+    shownWidth_ = shown;
+  }
   lineShown_ = true;
 }
 
 void TerminalHost::ClearProgress() {
   if (!lineShown_) return;
-  err_ << "\r\x1b[K" << std::flush;
+  if (settings_.escapes) {
+    err_ << "\r\x1b[K" << std::flush;
+  } else {
+    err_ << '\r' << std::string(shownWidth_, ' ') << '\r' << std::flush;
+    shownWidth_ = 0;
+  }
   lineShown_ = false;
 }
 

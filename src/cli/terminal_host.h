@@ -27,6 +27,7 @@ class TerminalHost final : public BatchHost {
     bool yes = false;
     bool showProgress = false;  // stderr is a terminal and not --quiet
     bool canAsk = false;        // stdin and stderr are terminals
+    bool escapes = true;        // stderr's terminal takes escape sequences
   };
   // `interrupted` is raised by the signal watch.
   TerminalHost(Settings settings, const Texts& texts, const std::atomic<int>& interrupted, std::ostream& err);
@@ -51,6 +52,8 @@ class TerminalHost final : public BatchHost {
   void RowOnLane(int row, int lane) override;
   void RowChanged(int row) override;
   void OutputRefused(const std::filesystem::path& output, const std::filesystem::path& realFolder) override;
+  void OutputNameRefused(const std::filesystem::path& output, const std::filesystem::path& name,
+                         platform::NameTrouble trouble) override;
 
  private:
   void Tick();
@@ -76,6 +79,7 @@ class TerminalHost final : public BatchHost {
   bool stopped_ = false;
   bool outputClosed_ = false;
   bool lineShown_ = false;
+  std::size_t shownWidth_ = 0;  // columns of the line shown, without escapes
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 

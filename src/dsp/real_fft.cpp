@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "dsp/fft_lanes.h"
+#include "level/rounded_math.h"
 
 // The transform: the n reals are n/2 complex values z. A radix-4 step
 // across the four quarters of z (with its twiddle factors) leaves four
@@ -38,6 +39,7 @@ struct Root {
 
 // e^{2πik/length} from first-octant values, so that symmetric factors are
 // exactly symmetric and the multiples of a quarter turn exactly 0 and ±1.
+// The values are correctly rounded, the same on every platform.
 class UnitRoots {
  public:
   explicit UnitRoots(std::size_t length)
@@ -45,8 +47,8 @@ class UnitRoots {
     const std::size_t eighth = length / 8;
     for (std::size_t k = 0; k <= eighth; ++k) {
       const double angle = std::numbers::pi / 4 * (static_cast<double>(k) / static_cast<double>(eighth));
-      cos_[k] = std::cos(angle);
-      sin_[k] = k == eighth ? cos_[k] : std::sin(angle);
+      cos_[k] = rounded::Cos(angle);
+      sin_[k] = k == eighth ? cos_[k] : rounded::Sin(angle);
     }
   }
 

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <type_traits>
 
 #include "dsp/double_pair.h"
+#include "level/rounded_math.h"
 #include "dsp/sample_access.h"
 #include "dsp/tone_control.h"
 #include "level/pass_blocks.h"
@@ -21,12 +23,11 @@ struct ShelfTerms {
 };
 
 ShelfTerms Terms(double f, double gain, double fs) {
-  const double pi = std::acos(-1.0);
-  const double w0 = 2.0 * pi * f / fs;
+  const double w0 = 2.0 * std::numbers::pi * f / fs;
   ShelfTerms t;
   t.a = std::sqrt(gain);
-  t.c = std::cos(w0);
-  t.beta = std::sin(w0) * std::sqrt((t.a * t.a + 1.0) * (1.0 / kShelfSlope - 1.0) + 2.0 * t.a);
+  t.c = rounded::Cos(w0);
+  t.beta = rounded::Sin(w0) * std::sqrt((t.a * t.a + 1.0) * (1.0 / kShelfSlope - 1.0) + 2.0 * t.a);
   return t;
 }
 

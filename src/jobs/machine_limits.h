@@ -25,7 +25,7 @@ struct MachineLimits {
 MachineLimits LimitsInForce(const std::filesystem::path& groupRoot, std::string_view ownGroups,
                             int affinityCores, std::uint64_t physicalMemory);
 
-// This process's, from the system (machine_limits_linux.cpp).
+// This process's, from the system (machine_limits_posix.cpp, machine_limits_win32.cpp).
 int UsableCores();                           // at least 1
 std::uint64_t PhysicalMemory();              // 0 when unknown
 std::optional<std::uint64_t> MemoryLimit();  // the control groups' limit, when below physical memory

@@ -1,6 +1,8 @@
 #pragma once
 // The level scale: amplitudes in 16-bit sample units, full scale (32767)
-// is 100 dB.
+// is 100 dB. Both ways are correctly rounded (level/rounded_math.h): the
+// target amplitude and the tone control's weights are the same bits on
+// every platform.
 
 namespace tarvel {
 

@@ -1,7 +1,8 @@
 #pragma once
-// A temporary file reached through read-write views (POSIX mmap). Creating
-// the file and sizing it are separate steps because they fail with
-// different messages.
+// A temporary file reached through read-write views: mmap on POSIX
+// (mapped_file_posix.cpp), file mapping objects on Windows
+// (mapped_file_win32.cpp). Creating the file and sizing it are separate
+// steps because they fail with different messages.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +18,8 @@ class MappedFile {
 
   // Creates the file anew (an old one is truncated) for this process's
   // exclusive use. False when it cannot be created or another store holds it.
-  // With `guardPages` (tests) every view lies between two inaccessible pages.
+  // With `guardPages` (tests) every view lies between two inaccessible pages
+  // (POSIX only; Windows maps views without them).
   bool Create(const std::filesystem::path& path, bool guardPages = false);
   // Extends the file to `size` bytes without writing them, reserving the
   // disk blocks where the file system can.
@@ -26,7 +28,8 @@ class MappedFile {
   bool IsOpen() const { return fd_ >= 0; }
 
   // A read-write view of [offset, offset + length); `offset` must be a
-  // multiple of the page size. nullptr when it cannot be mapped.
+  // multiple of 64 KiB (the page size on POSIX, the allocation granularity
+  // on Windows). nullptr when it cannot be mapped.
   // `populate` maps every page at once, for a view that is about to be
   // read or written whole (far cheaper than one fault per page).
   std::uint8_t* MapView(std::uint64_t offset, std::uint64_t length, bool populate = false) const;

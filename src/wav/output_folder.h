@@ -6,8 +6,10 @@
 // where it lies) still holds when the file lands, whatever becomes of the
 // path meanwhile (a folder swapped for a link, a mount over it).
 //
-// The operating system's calls for this live here and nowhere else (this
-// file has the POSIX ones). Thread-safe for concurrent const use.
+// The operating system's calls for this live here and nowhere else:
+// output_folder_posix.cpp (openat, O_NOFOLLOW, renameat2 on the folder's
+// descriptor) and output_folder_win32.cpp (a handle that pins the folder,
+// file ids, MoveFileExW). Thread-safe for concurrent const use.
 
 #include <compare>
 #include <cstdint>
@@ -80,8 +82,6 @@ class OutputFolder {
   bool Remove(const std::filesystem::path& name) const;
   // Makes the folder's entries (a rename into it) durable.
   bool Flush() const;
-  // Makes an open file's contents durable.
-  static bool FlushFile(int fd);
 
  private:
   OutputFolder(int fd, std::filesystem::path path, bool searchOnly);

@@ -1,8 +1,8 @@
 #pragma once
 // Files that tell whether the process that made them still runs. The maker
-// creates one under a name of its own and holds an flock on it for as long
-// as it lives; the kernel drops the lock when the process ends, even after
-// kill -9. So a later run can tell a leftover of a dead run (lock free)
+// creates one under a name of its own and holds a lock on it for as long
+// as it lives (flock on POSIX, LockFileEx on Windows); the system drops the
+// lock when the process ends, even after kill -9 or a forced end. So a later run can tell a leftover of a dead run (lock free)
 // from a file in use (lock held), whatever became of the process id in the
 // name: ids are reused, locks are not.
 
@@ -17,7 +17,7 @@ namespace tarvel {
 // or -1 with errno set: EEXIST when the name is taken, EAGAIN when a
 // collector removed the file before the lock was taken (try another name).
 int CreateOwnedFile(const std::filesystem::path& path);
-// The same for `name` in the open folder `folder` (a descriptor).
+// The same for `name` in the open folder `folder` (a descriptor; POSIX).
 int CreateOwnedFileAt(int folder, const char* name);
 
 // True while some process has this id (a reused id counts too); ids that
@@ -27,8 +27,8 @@ bool ProcessExists(long pid);
 // A process id written in a name: decimal digits only, no sign.
 std::optional<long> ParsePid(std::string_view digits);
 
-// Takes a leftover: `path` is a regular file of this user whose lock is
-// free (or, on a file system without locks, whose maker `pid` is gone).
+// Takes a leftover: `path` is a regular file of this user (on Windows: in
+// the user's own folders) whose lock is free (or, on a file system without locks, whose maker `pid` is gone).
 // Returns the descriptor holding its lock, for RemoveOwnedFile; -1 when
 // the file is in use, not ours or cannot be judged.
 int TakeLeftover(const std::filesystem::path& path, long pid);

@@ -1,8 +1,5 @@
 #include "wav/part_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "platform/files.h"
 #include "wav/owned_file.h"
 
 namespace tarvel {
@@ -24,7 +22,8 @@ std::uint64_t RandomTag() {
 
 // The part file's name for the output `name`.
 std::filesystem::path PartNameFor(const std::filesystem::path& target, long pid, std::uint64_t tag) {
-  std::string name = target.filename().string();
+  const std::u8string utf8 = target.filename().u8string();
+  std::string name(reinterpret_cast<const char*>(utf8.data()), utf8.size());
   // Keep the temporary name within the usual 255-byte limit of a file name.
   constexpr std::size_t kMaxKept = 180;
   if (name.size() > kMaxKept) {
@@ -34,7 +33,8 @@ std::filesystem::path PartNameFor(const std::filesystem::path& target, long pid,
   }
   char writer[48];
   std::snprintf(writer, sizeof writer, ".%ld-%016llx", pid, static_cast<unsigned long long>(tag));
-  return "." + name + writer + std::string(kSuffix);
+  const std::string part = "." + name + writer + std::string(kSuffix);
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(part.data()), part.size()));
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ bool PartFile::Create(const OutputFolder& folder, const std::filesystem::path& n
   folder_ = folder.Duplicate();
   if (!folder_.IsOpen()) return false;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    const std::filesystem::path part = PartNameFor(name, ::getpid(), RandomTag());
+    const std::filesystem::path part = PartNameFor(name, platform::ProcessId(), RandomTag());
     if (registry_ != nullptr && !registry_->Add(&folder_, part)) return false;
     const int fd = folder_.CreateOwnedFile(part);
     if (fd >= 0) {
@@ -126,16 +126,7 @@ std::filesystem::path PartFile::PartPath() const {
 
 std::uint64_t PartFile::Write(const void* from, std::uint64_t n) {
   if (fd_ < 0) return 0;
-  const auto* in = static_cast<const std::uint8_t*>(from);
-  std::uint64_t done = 0;
-  while (done < n) {
-    const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 1u << 30));
-    const ssize_t wrote = ::write(fd_, in + done, ask);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += static_cast<std::uint64_t>(wrote);
-  }
-  return done;
+  return platform::WriteAll(fd_, from, n);
 }
 
 bool PartFile::Commit() { return Finish(true) == Placed::Done; }
@@ -145,14 +136,14 @@ Placed PartFile::CommitNew() { return Finish(false); }
 Placed PartFile::Finish(bool replace) {
   if (fd_ < 0) return Placed::Failed;
   // Whole on the disk before it takes the final name.
-  const bool flushed = OutputFolder::FlushFile(fd_);
+  const bool flushed = platform::FlushFile(fd_);
   // A second descriptor keeps the lock past the close (which may report
   // the last writes' failure only now) until the rename is done.
-  const int lock = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  const int closed = ::close(fd_);
+  const int lock = platform::DuplicateFile(fd_);
+  const bool closed = platform::CloseFile(fd_);
   fd_ = -1;
   Placed placed = Placed::Failed;
-  if (flushed && lock >= 0 && closed == 0 && (!replace || folder_.MayReplace(target_))) {
+  if (flushed && lock >= 0 && closed && (!replace || folder_.MayReplace(target_))) {
     placed = folder_.Place(part_, target_, replace);
   }
   if (placed == Placed::Done) {
@@ -163,14 +154,14 @@ Placed PartFile::Finish(bool replace) {
     folder_.Remove(part_);
   }
   Forget();
-  if (lock >= 0) ::close(lock);
+  if (lock >= 0) platform::CloseFile(lock);
   return placed;
 }
 
 void PartFile::Abandon() {
   if (fd_ < 0) return;
   folder_.Remove(part_);  // while the lock is held: nobody else removes it meanwhile
-  ::close(fd_);
+  platform::CloseFile(fd_);
   fd_ = -1;
   Forget();
 }

@@ -1,7 +1,5 @@
 #include "wav/sample_store.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/files.h"
 #include "wav/mapped_file.h"
 #include "wav/wav_texts.h"
 
@@ -83,21 +82,6 @@ bool SampleStore::IsAllocated() const {
 
 namespace {
 
-// Large blocks are touched page by page by the reader and every pass;
-// huge pages cut the number of page faults by a factor of 512.
-void AdviseHugePages(void* block, std::uint64_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uint64_t kHuge = 2u << 20;
-  if (bytes < 2 * kHuge) return;
-  const auto start = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
-  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)bytes;
-#endif
-}
-
 // A kept block this much larger than the next file needs (and at least
 // twice its size) gives the excess back: one long file must not hold its
 // store through a folder of short ones.
@@ -120,7 +104,7 @@ bool AllocateHeap(Area& area, std::uint64_t bytes) {
     }
     area.heap = grown;
     area.heapCapacity = wanted;
-    AdviseHugePages(area.heap, wanted);
+    platform::AdviseHugePages(area.heap, wanted);
   } else if (area.heapCapacity - wanted >= kGiveBackBytes && area.heapCapacity / 2 >= wanted) {
     // The tail's pages go back to the system; should the shrink fail, the
     // larger block serves as before.
@@ -136,11 +120,10 @@ bool AllocateHeap(Area& area, std::uint64_t bytes) {
 }  // namespace
 
 void SampleStore::FailedWith(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT: lastFailure_ = StoreFailure::NoSpace; break;
-    case ENOMEM: lastFailure_ = StoreFailure::NoMemory; break;
-    default: lastFailure_ = StoreFailure::Other; break;
+  if (platform::IsOutOfSpace(error)) {
+    lastFailure_ = StoreFailure::NoSpace;
+  } else {
+    lastFailure_ = error == ENOMEM ? StoreFailure::NoMemory : StoreFailure::Other;
   }
 }
 

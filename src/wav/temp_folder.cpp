@@ -1,14 +1,12 @@
 #include "wav/temp_folder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 
+#include "platform/files.h"
 #include "wav/owned_file.h"
 #include "wav/sample_store.h"
 
@@ -33,11 +31,6 @@ std::optional<long> OwnerOf(std::string_view name, std::string_view prefix) {
   return ParsePid(name.substr(0, dash));
 }
 
-bool OurRealFolder(const fs::path& folder) {
-  struct stat info {};
-  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-}
-
 void RemoveContents(const fs::path& folder, int lock) {
   DeleteTempFiles(folder);
   if (lock >= 0) RemoveOwnedFile(folder / kTempFolderLock, lock);
@@ -45,13 +38,8 @@ void RemoveContents(const fs::path& folder, int lock) {
 
 }  // namespace
 
-fs::path SystemTempFolder() {
-  const char* folder = std::getenv(kTempFolderVariable);
-  return folder != nullptr && *folder != '\0' ? fs::path(folder) : fs::path("/tmp");
-}
-
 fs::path TempFolder::PathFor(const fs::path& base, std::string_view prefix, std::string_view tag) {
-  return base / (std::string(prefix) + std::to_string(::getpid()) + "-" + std::string(tag));
+  return base / (std::string(prefix) + std::to_string(platform::ProcessId()) + "-" + std::string(tag));
 }
 
 std::optional<TempFolder> TempFolder::Make(const fs::path& base, std::string_view prefix, std::string_view tag) {
@@ -59,10 +47,10 @@ std::optional<TempFolder> TempFolder::Make(const fs::path& base, std::string_vie
   // A collector may take the lock file away before its lock is held: then
   // the folder is made again.
   for (int attempt = 0; attempt < 4; ++attempt) {
-    if (::mkdir(folder.c_str(), 0700) != 0) return std::nullopt;
+    if (!platform::MakePrivateFolder(folder)) return std::nullopt;
     const int lock = CreateOwnedFile(folder / kTempFolderLock);
     if (lock >= 0) return TempFolder(folder, lock);
-    ::rmdir(folder.c_str());
+    platform::RemoveEmptyFolder(folder);
   }
   return std::nullopt;
 }
@@ -100,7 +88,7 @@ void TempFolder::Remove() {
   if (path_.empty()) return;
   RemoveContents(path_, lock_);
   lock_ = -1;
-  ::rmdir(path_.c_str());  // only when empty: never someone else's files
+  platform::RemoveEmptyFolder(path_);  // only when empty: never someone else's files
   path_.clear();
 }
 
@@ -117,18 +105,17 @@ int CollectLeftoverTempFolders(const fs::path& base, std::string_view prefix) {
   for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path folder = it->path();
     const auto pid = OwnerOf(folder.filename().string(), prefix);
-    if (!pid || !OurRealFolder(folder)) continue;
+    if (!pid || !platform::IsOwnRealFolder(folder)) continue;
     const fs::path lockPath = folder / kTempFolderLock;
-    struct stat info {};
     int lock = -1;
-    if (::lstat(lockPath.c_str(), &info) == 0) {
+    if (std::error_code lockEc; fs::exists(fs::symlink_status(lockPath, lockEc))) {
       lock = TakeLeftover(lockPath, *pid);
       if (lock < 0) continue;
     } else if (ProcessExists(*pid)) {
       continue;  // being made: judged by its process alone
     }
     RemoveContents(folder, lock);
-    if (::rmdir(folder.c_str()) == 0) ++removed;
+    if (platform::RemoveEmptyFolder(folder)) ++removed;
   }
   return removed;
 }

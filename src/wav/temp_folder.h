@@ -11,14 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace tarvel {
 
-inline constexpr const char* kTempFolderLock = "tarvel.lock";
-inline constexpr const char* kTempFolderVariable = "TMPDIR";
+using platform::SystemTempFolder;
 
-// The system's folder for temporary files: TMPDIR, or /tmp when it is
-// unset or empty. Whether it exists is the caller's question.
-std::filesystem::path SystemTempFolder();
+inline constexpr const char* kTempFolderLock = "tarvel.lock";
 
 class TempFolder {
  public:

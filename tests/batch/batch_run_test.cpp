@@ -1,7 +1,9 @@
 #include "batch/batch_run.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 
 #include <cerrno>
 #include <cmath>
@@ -251,6 +253,7 @@ TEST(BatchRun, FolderAndWriteFailuresStayInTheirRows) {
 // must not be replaced by their converted versions, nor new files land
 // among them. A link that leads elsewhere is written through.
 TEST(BatchRun, OutputsThatResolveIntoTheInputTreeAreRefused) {
+  if (const char* why = testing::NoLinksHere()) GTEST_SKIP() << why;
   Fixture f({"a.wav", "sub/b.wav", "sub/deeper/c.wav", "other/d.wav", "elsewhere/e.wav"});
   const fs::path& in = f.list.inputFolder;
   const fs::path& out = f.list.outputFolder;
@@ -283,6 +286,7 @@ TEST(BatchRun, OutputsThatResolveIntoTheInputTreeAreRefused) {
 // row was prepared and before its file is written: the check is made
 // again on the folder the file is written through.
 TEST(BatchRun, OutputFolderSwappedForALinkBeforeTheWriteIsRefused) {
+  if (const char* why = testing::NoLinksHere()) GTEST_SKIP() << why;
   Fixture f({"a.wav", "sub/b.wav"});
   const fs::path& in = f.list.inputFolder;
   const fs::path& out = f.list.outputFolder;
@@ -307,6 +311,9 @@ TEST(BatchRun, OutputFolderSwappedForALinkBeforeTheWriteIsRefused) {
 // Mounts a folder over another for as long as it lives.
 class BindMount {
  public:
+#ifdef _WIN32
+  BindMount(const fs::path&, const fs::path& target) : target_(target), error_("no bind mounts on Windows") {}
+#else
   BindMount(const fs::path& source, const fs::path& target) : target_(target) {
     mounted_ = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
     if (!mounted_) error_ = std::strerror(errno);
@@ -314,6 +321,7 @@ class BindMount {
   ~BindMount() {
     if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
   }
+#endif
   BindMount(const BindMount&) = delete;
   BindMount& operator=(const BindMount&) = delete;
   bool Mounted() const { return mounted_; }

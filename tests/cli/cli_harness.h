@@ -36,6 +36,7 @@ struct Launch {
 struct Child {
   pid_t pid = -1;
   fs::path scratch;
+  void* process = nullptr;  // Windows: the process's handle
 };
 
 Child StartProgram(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
@@ -46,12 +47,13 @@ Result RunProgram(const std::string& program, std::vector<std::string> args, con
                   const std::function<void(pid_t)>& whileRunning = {}, const Launch& launch = {});
 
 // Runs a program on a pseudo-terminal `columns` wide (stdin, stdout and
-// stderr all on it) and returns all it wrote there, in order.
+// stderr all on it) and returns all it wrote there, in order. POSIX only.
 Result RunOnTerminal(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
                      int columns, const std::vector<std::string>& env = {});
 
 // Waits for what happens in a folder (names made, moved in or removed,
-// files written) through inotify: for events, never for a time. The limit
+// files written) through inotify or Windows's change notifications: for
+// events, never for a time. The limit
 // of WaitUntil is minutes, only to turn a hang into a failure.
 class FolderWatch {
  public:
@@ -63,7 +65,8 @@ class FolderWatch {
   bool WaitUntil(const std::function<bool()>& done);
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;              // POSIX: inotify
+  void* notice_ = nullptr;   // Windows: a change notification
 };
 
 // A run held at known points (TARVEL_TEST_HOLD): each row, once read, makes

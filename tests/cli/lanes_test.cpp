@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 // Another user of a shared temp folder cannot make a run fail, or steer
 // its files, by taking the names first.
 TEST(Lanes, TemporaryFoldersCannotBeForeseenAndPlantedOnesAreNeverUsed) {
+  if (const char* why = testing::NoLinksHere()) GTEST_SKIP() << why;
   testing::TempDir dir;
   const std::string own = kTempFolderPrefix + std::to_string(::getpid()) + "-";
   fs::create_directory(dir / (own + "0"));

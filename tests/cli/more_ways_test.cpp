@@ -64,6 +64,7 @@ TEST_F(BatchCli, ShardsTogetherMakeOneWholeRun) {
 // leaves the input folder or names a folder is refused and named; a file
 // that is not there is a failed row.
 TEST_F(BatchCli, FilesFromConvertsJustTheFilesListed) {
+  if (const char* why = testing::NoLinksHere()) GTEST_SKIP() << why;
   for (const char* name : {"a.wav", "c.wav", "sub/b.wav", "sub/not-listed.wav"}) WriteWav(in / name, Tone(0, 3.5));
   WriteWav(dir / "outside.wav", Tone(1, 3.5));
   fs::create_symlink(dir / "outside.wav", in / "sub" / "link.wav");

@@ -9,6 +9,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FolderRelation, SameAndNestedFoldersAfterResolvingLinks) {
+  if (const char* why = testing::NoLinksHere()) GTEST_SKIP() << why;
   testing::TempDir dir;
   fs::create_directories(dir / "in" / "album");
   fs::create_directories(dir / "out");
@@ -37,9 +38,15 @@ TEST(FolderRelation, SameAndNestedFoldersAfterResolvingLinks) {
 }
 
 TEST(FolderRelation, CleanFolderDropsTheTrailingSeparatorButNotTheRoot) {
+#ifdef _WIN32
+  EXPECT_EQ(CleanFolder("C:\\a\\b\\"), fs::path("C:\\a\\b"));
+  EXPECT_EQ(CleanFolder("C:/a/./b/../c"), fs::path("C:\\a\\c"));
+  EXPECT_EQ(CleanFolder("C:\\"), fs::path("C:\\"));
+#else
   EXPECT_EQ(CleanFolder("/a/b/"), fs::path("/a/b"));
   EXPECT_EQ(CleanFolder("/a/./b/../c"), fs::path("/a/c"));
   EXPECT_EQ(CleanFolder("/"), fs::path("/"));
+#endif
   EXPECT_TRUE(CleanFolder("rel").is_absolute());
 }
 

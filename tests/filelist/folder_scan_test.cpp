@@ -170,6 +170,7 @@ TEST(FolderScan, LengthCellCountsEveryFileAsCdStereo) {
 }
 
 TEST(FolderScan, FolderLinksNeverLeadBackIntoTheTree) {
+  if (const char* why = testing::NoLinksHere()) GTEST_SKIP() << why;
   TempDir dir;
   const fs::path r = dir / "R";
   Touch(r / "top.wav");
@@ -190,6 +191,9 @@ TEST(FolderScan, FolderLinksNeverLeadBackIntoTheTree) {
 // What the scan cannot read is named, not silently left out; the rows
 // are those it gave before.
 TEST(FolderScan, FoldersThatCannotBeReadAreReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX: permission bits, PATH_MAX and links that loop";
+#else
   TempDir dir;
   const fs::path r = dir / "R";
   Touch(r / "top.wav");
@@ -220,6 +224,7 @@ TEST(FolderScan, FoldersThatCannotBeReadAreReported) {
   std::map<fs::path, std::string> got;
   for (const ScanSkip& skip : skipped) got[skip.path] = skip.error.message();
   EXPECT_EQ(got, expected);
+#endif
 }
 
 TEST(FolderScan, MissingFolderGivesNoRows) {

@@ -33,6 +33,14 @@ void RemoveTree(const std::filesystem::path& path);
 // chain relative to `root`.
 std::filesystem::path MakeTooDeepFolder(const std::filesystem::path& root, const std::string& fileName);
 
+// Why this build makes no symbolic links (for GTEST_SKIP), or nullptr:
+// MinGW's std::filesystem has none to make (ENOSYS).
+const char* NoLinksHere();
+
+// Sets or removes a variable of this process's environment.
+void SetEnvironment(const std::string& name, const std::string& value);
+void UnsetEnvironment(const std::string& name);
+
 // The id of a process that has just ended (a child that exited at once).
 long DeadPid();
 

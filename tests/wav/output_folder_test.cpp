@@ -23,7 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -39,7 +39,9 @@ TEST(OutputFolder, ChildrenOpenWithoutLinksAndSayWhenOneWasFollowed) {
   TempDir dir;
   fs::create_directories(dir / "out" / "plain");
   fs::create_directories(dir / "elsewhere");
-  fs::create_directory_symlink(dir / "elsewhere", dir / "out" / "link");
+  std::error_code linked;
+  fs::create_directory_symlink(dir / "elsewhere", dir / "out" / "link", linked);
+  if (linked) GTEST_SKIP() << "no symbolic links here: " << linked.message();
   fs::create_directory_symlink(dir / "nothing", dir / "out" / "dangling");
   WriteFileBytes(dir / "out" / "file", Bytes(1, 'f'));
   const OutputFolder out = OpenOrFail(dir / "out");
@@ -70,10 +72,29 @@ TEST(OutputFolder, ChildrenOpenWithoutLinksAndSayWhenOneWasFollowed) {
   const auto lineage = link.folder.Lineage();
   ASSERT_GE(lineage.size(), 2u);
   EXPECT_EQ(lineage[1], IdentityOf(dir.path()));
-  EXPECT_EQ(lineage.back(), IdentityOf("/"));
+  EXPECT_EQ(lineage.back(), IdentityOf(fs::absolute(dir.path()).root_path()));
   EXPECT_EQ(std::count(lineage.begin(), lineage.end(), *IdentityOf(dir / "out")), 0);
 }
 
+#ifdef _WIN32
+// Windows refuses to move the opened folder (or one above it) away while
+// its handle is held, so the path keeps leading to it until the file lands.
+TEST(OutputFolder, TheOpenedFolderCannotBeMovedAwayWhileAFileIsWritten) {
+  TempDir dir;
+  fs::create_directories(dir / "parent" / "out");
+  const OutputFolder out = OpenOrFail(dir / "parent" / "out");
+  PartFile part;
+  ASSERT_TRUE(part.Create(out, "a.wav"));
+  std::error_code ec;
+  fs::rename(dir / "parent" / "out", dir / "parent" / "moved", ec);
+  EXPECT_TRUE(ec) << "the folder itself";
+  fs::rename(dir / "parent", dir / "moved", ec);
+  EXPECT_TRUE(ec) << "a folder above it";
+  ASSERT_EQ(part.Write("new", 3), 3u);
+  EXPECT_TRUE(part.Commit());
+  EXPECT_EQ(ReadFileBytes(dir / "parent" / "out" / "a.wav"), Bytes({'n', 'e', 'w'}));
+}
+#else
 // The folder is moved away and a link to another folder put in its place
 // while the file is written: it still lands in the folder that was opened.
 TEST(OutputFolder, FilesLandInTheOpenedFolderWhateverItsPathLeadsToLater) {
@@ -100,6 +121,7 @@ TEST(OutputFolder, FilesLandInTheOpenedFolderWhateverItsPathLeadsToLater) {
     fs::rename(dir / "moved", dir / "out");
   }
 }
+#endif
 
 // Without replacing, the first finished file keeps the name: a later one,
 // or one finished after something else took the name, gives way.

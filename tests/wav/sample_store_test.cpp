@@ -154,6 +154,7 @@ TEST(SampleStoreMode, WorkingCopyOf4GiBOrMoreIsAlwaysFileBacked) {
 }
 
 TEST(SampleStoreMode, FailedAllocationFallsBackToFiles) {
+  if (!testing::CanRunInChild()) GTEST_SKIP() << "process limits need fork (POSIX)";
   if (testing::UnderAddressSanitizer()) GTEST_SKIP() << "address-space limits break the sanitizer";
   TempDir dir;
   const std::string outcome = testing::RunInChild([&] {
@@ -183,17 +184,17 @@ TEST(SampleStoreMode, MemoryLimitsTakeBinarySuffixesAndRefuseTheRest) {
 
 TEST(SampleStoreMode, DefaultBudgetHonoursTheEnvironment) {
   bool bad = true;
-  ::setenv("TARVEL_MEMORY_LIMIT", "12345", 1);
+  testing::SetEnvironment("TARVEL_MEMORY_LIMIT", "12345");
   EXPECT_EQ(DefaultMemoryBudget(), 12345u);
   EXPECT_EQ(MemoryLimitFromEnvironment(&bad), 12345u);
   EXPECT_FALSE(bad);
-  ::setenv("TARVEL_MEMORY_LIMIT", "2M", 1);
+  testing::SetEnvironment("TARVEL_MEMORY_LIMIT", "2M");
   EXPECT_EQ(DefaultMemoryBudget(), 2u << 20);
-  ::setenv("TARVEL_MEMORY_LIMIT", "lots", 1);  // the window goes on with its own budget
+  testing::SetEnvironment("TARVEL_MEMORY_LIMIT", "lots");  // the window goes on with its own budget
   EXPECT_GT(DefaultMemoryBudget(), 1u << 20);
   EXPECT_EQ(MemoryLimitFromEnvironment(&bad), std::nullopt);
   EXPECT_TRUE(bad);
-  ::unsetenv("TARVEL_MEMORY_LIMIT");
+  testing::UnsetEnvironment("TARVEL_MEMORY_LIMIT");
   EXPECT_GT(DefaultMemoryBudget(), 1u << 20);
   EXPECT_EQ(MemoryLimitFromEnvironment(&bad), std::nullopt);
   EXPECT_FALSE(bad);
@@ -263,6 +264,7 @@ TEST(SampleStoreFiles, SecondStoreInTheSameFolderIsRefused) {
 // Each step of creating the temporary files, made to fail on its own: a
 // directory in the way stops the file, /dev/null in the way stops sizing.
 TEST(SampleStoreFiles, EachFailingStepHasItsMessageAndLeavesNothingOpen) {
+  if (const char* why = testing::NoLinksHere()) GTEST_SKIP() << why;
   const std::string base = "ﾃﾞｨｽｸ空容量不足もしくはﾌｧｲﾙｼｽﾃﾑ制限によりﾌｧｲﾙ作成失敗";
   struct Case {
     const char* name;
@@ -441,6 +443,7 @@ TEST_F(SampleStoreWindows, RawPiecesReachTheFileAndReleaseClosesEverything) {
 }
 
 TEST_F(SampleStoreWindows, GuardPagesMakeEveryReadOutsideAWindowFault) {
+  if (!testing::CanRunInChild()) GTEST_SKIP() << "process limits need fork (POSIX)";
   store.SetSettings({dir.path(), 0, kWindowFrames, true});
   Allocate(3 * kWindowFrames, 1);
   ASSERT_EQ(MapAll(kWindowFrames + 5), kDone);
@@ -478,6 +481,7 @@ TEST_F(SampleStoreWindows, GuardPagesMakeEveryReadOutsideAWindowFault) {
 // A view that cannot be mapped: the address space is limited in a child so
 // that the n-th view of MapStoreWindows fails, for lack of memory.
 TEST_F(SampleStoreWindows, ViewThatCannotBeMappedNamesItsArea) {
+  if (!testing::CanRunInChild()) GTEST_SKIP() << "process limits need fork (POSIX)";
   if (testing::UnderAddressSanitizer()) GTEST_SKIP() << "address-space limits break the sanitizer";
   Allocate(3 * kWindow, 2);  // at frame 0 every view has its full length
   struct Case {

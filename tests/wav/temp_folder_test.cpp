@@ -2,9 +2,11 @@
 // owner, and collected after a crash only when their lock says so.
 #include "wav/temp_folder.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,12 +24,41 @@ using testing::TempDir;
 
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
+
+#ifdef _WIN32
+// Windows: no fork to crash a child with, no permission bits. The rule is
+// the same: a folder whose lock file nobody holds goes, a held one stays
+// (LockFileEx locks belong to a handle: this very process's count as held).
+TEST(TempFolder, LeftoversWithAFreeLockAreCollectedHeldOnesKept) {
+  TempDir dir;
+  const std::string self = std::to_string(::getpid()), dead = std::to_string(testing::DeadPid());
+  auto live = TempFolder::Make(dir.path(), "tarvel-", "live");
+  ASSERT_TRUE(live);
+  Touch(live->Path() / kTempRawFrames);
+  const auto folder = [&](const std::string& name, bool lock) {
+    fs::create_directories(dir / name);
+    Touch(dir / name / kTempRawFrames);
+    if (lock) Touch(dir / name / kTempFolderLock);
+    return dir / name;
+  };
+  const fs::path reused = folder("tarvel-" + self + "-1", true);     // our id, nobody's lock
+  const fs::path lockless = folder("tarvel-" + dead + "-2", false);  // no lock, process gone
+  const fs::path being = folder("tarvel-" + self + "-3", false);     // no lock yet, process alive
+  const fs::path other = folder("tarvel-batch-" + dead + "-0", true);
+  EXPECT_EQ(CollectLeftoverTempFolders(dir.path(), "tarvel-"), 2);
+  for (const fs::path& gone : {reused, lockless}) EXPECT_FALSE(fs::exists(gone)) << gone;
+  for (const fs::path& stays : {being, other}) EXPECT_TRUE(fs::exists(stays / kTempRawFrames)) << stays;
+  EXPECT_EQ(Names(live->Path()), (std::vector<std::string>{kTempFolderLock, kTempRawFrames}));
+  live.reset();
+  EXPECT_FALSE(fs::exists(dir / ("tarvel-" + self + "-live")));
+}
+#else
 
 TEST(TempFolder, IsNewPrivateAndTakesOnlyTheStoresFilesWithIt) {
   TempDir dir;
@@ -100,6 +131,8 @@ TEST(TempFolder, LeftoversOfDeadOwnersAreCollectedLiveOnesKept) {
   }
   EXPECT_EQ(Names(live->Path()), (std::vector<std::string>{kTempFolderLock, kTempRawFrames}));
 }
+
+#endif
 
 }  // namespace
 }  // namespace tarvel

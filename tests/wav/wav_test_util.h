@@ -14,12 +14,18 @@
 
 namespace tarvel::testing {
 
-// Entries of /proc/self/fd: shows whether anything was left open.
+// Entries of /proc/self/fd (Windows: the process's handles): shows whether
+// anything was left open.
 int OpenFdCount();
 
 // `length` bytes of a file from `offset` (fewer at its end).
 std::vector<std::uint8_t> ReadBytesAt(const std::filesystem::path& path, std::uint64_t offset,
                                       std::size_t length);
+
+// False where there is no fork (Windows): the tests of process limits skip.
+bool CanRunInChild();
+// No limit, for LimitFileSize.
+inline constexpr std::uint64_t kNoFileSizeLimit = ~0ull;
 
 // Runs `body` in a forked child with SIGXFSZ ignored (so a file-size limit
 // makes writes fail instead of killing it) and returns what it returned.

@@ -61,7 +61,13 @@ TEST_F(WaveReader, EveryRejectionHasItsMessageAndLeavesNothingOpen) {
   const Bytes samples = SampleBytes(400);
   const Bytes data = Chunk("data", samples);
   std::filesystem::create_directory(dir / "folder.wav");
+#ifdef _WIN32
+  // No named pipe lives in a folder there: a device name stands in.
+  const std::string pipe = "NUL";
+#else
   ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+  const std::string pipe = "pipe.wav";
+#endif
   struct Case {
     const char* what;
     std::optional<Bytes> file;  // nullopt: the path names no file
@@ -72,7 +78,7 @@ TEST_F(WaveReader, EveryRejectionHasItsMessageAndLeavesNothingOpen) {
       {"empty path", std::nullopt, "", "ファイルパス不正"},
       {"missing file", std::nullopt, "missing.wav", "ファイルオープン失敗"},
       {"directory", std::nullopt, "folder.wav", "ファイルオープン失敗"},
-      {"named pipe without a writer", std::nullopt, "pipe.wav", "ファイルオープン失敗"},
+      {"named pipe without a writer", std::nullopt, pipe, "ファイルオープン失敗"},
       {"zero-length file", Bytes{}, "", "WAVファイルではありません"},
       {"text", Bytes(100, 'x'), "", "WAVファイルではありません"},
       {"RIFF of another form only", Riff("AVI ", Chunk("fmt ", CdFmt())), "", "WAVファイルではありません"},
@@ -205,6 +211,7 @@ TEST_F(WaveReader, StoreFailuresKeepTheirOwnMessages) {
 }
 
 TEST_F(WaveReader, RawPieceThatCannotBeMappedIsOutOfMemory) {
+  if (!testing::CanRunInChild()) GTEST_SKIP() << "process limits need fork (POSIX)";
   if (UnderAddressSanitizer()) GTEST_SKIP() << "address-space limits break the sanitizer";
   const auto path = Put(Riff("WAVE", Concat({Chunk("fmt ", CdFmt()), Chunk("data", SampleBytes(kRawPieceBytes))})));
   const std::string outcome = RunInChild([&] {

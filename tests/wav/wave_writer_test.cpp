@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,6 +176,7 @@ TEST_F(WaveWriter, PathsThatCannotBeWrittenFailAndReleaseTheStore) {
 // stops short names its step; the store is released, the temporary file is
 // gone, an existing output is untouched, and the next file can allocate.
 TEST_F(WaveWriter, FullDiskAtEachStepHasItsMessage) {
+  if (!testing::CanRunInChild()) GTEST_SKIP() << "process limits need fork (POSIX)";
   const std::uint32_t dataSize = kRawPieceBytes + 1001;  // odd: a pad byte follows
   const Bytes samples = SampleBytes(dataSize, 3);
   WriteFileBytes(out / "a.wav", Bytes(5, 'o'));
@@ -211,7 +211,7 @@ TEST_F(WaveWriter, FullDiskAtEachStepHasItsMessage) {
       const int code = Save(out / "a.wav");
       std::string result = Outcome(code, state);
       if (store.IsAllocated()) result += " still allocated";
-      LimitFileSize(RLIM_INFINITY);
+      LimitFileSize(testing::kNoFileSizeLimit);
       ShapeStore(store, 1000, 2);
       if (store.AllocateStore(state) != kDone) result += " cannot allocate again";
       return result;
@@ -223,6 +223,7 @@ TEST_F(WaveWriter, FullDiskAtEachStepHasItsMessage) {
 }
 
 TEST_F(WaveWriter, RawPieceThatCannotBeMappedIsOutOfMemory2) {
+  if (!testing::CanRunInChild()) GTEST_SKIP() << "process limits need fork (POSIX)";
   if (UnderAddressSanitizer()) GTEST_SKIP() << "address-space limits break the sanitizer";
   Load(FmtPayload(1, 2, 44100, 16), SampleBytes(kRawPieceBytes), 0);
   const std::string outcome = RunInChild([&] {
@@ -237,7 +238,12 @@ TEST_F(WaveWriter, RawPieceThatCannotBeMappedIsOutOfMemory2) {
 // Opening such a file for writing would fail, so the rename must not
 // replace it. Permission checks pass for root.
 TEST_F(WaveWriter, OutputTheUserMayNotWriteIsLeftAsItWas) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permission bits; the read-only attribute and a file held open are tested on Windows "
+                  "by the command line's tests";
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+#endif
   namespace fs = std::filesystem;
   WriteFileBytes(out / "read-only.wav", Bytes(5, 'r'));
   fs::permissions(out / "read-only.wav", fs::perms::owner_read);
@@ -298,7 +304,7 @@ TEST(PartFile, TwoWritersOfOneTargetNeverShareAFile) {
   ASSERT_TRUE(b.Commit());
   EXPECT_EQ(ReadFileBytes(target), second);
   std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"a.wav"});
 }
 

@@ -1,4 +1,4 @@
-// Linux's figures for machine_limits.h.
+// POSIX (Linux) figures for machine_limits.h: sched_getaffinity, sysconf and the control groups.
 #include <sched.h>
 #include <unistd.h>
 

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The Windows build's outputs against the Linux build's, byte for byte, on
+# the same inputs: tarvel-batch.exe under Wine and build/bin/tarvel-batch,
+# each option set in memory and file-backed (--memory-limit 1), compared by
+# checksum, and the tables (levels, gains, results) line by line.
+#   bash scripts/windows-identity.sh [--corpus | --small-corpus]
+# Inputs: tarvel-make-demo's folder (quiet and loud, stereo and mono,
+# clipped peaks) always; with --corpus or --small-corpus also the shared
+# benchmark corpus (../shared/bench/make-corpus.sh beside the project).
+# Needs build/ and build-windows/ built (LINUX_BUILD=DIR names another
+# Linux build folder).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+linux_build=${LINUX_BUILD:-$root/build}
+linux=$linux_build/bin/tarvel-batch
+windows=$root/build-windows/bin/tarvel-batch.exe
+corpus=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --corpus) corpus=full ;;
+    --small-corpus) corpus=small ;;
+    *) echo "usage: $0 [--corpus | --small-corpus]" >&2; exit 2 ;;
+  esac
+  shift
+done
+for program in "$linux" "$windows" "$linux_build/bin/tarvel-make-demo"; do
+  [ -x "$program" ] || [ -f "$program" ] || { echo "missing $program: build first" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarvel-identity-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+inputs=("$work/demo")
+"$linux_build/bin/tarvel-make-demo" "$work/demo" >/dev/null
+if [ -n "$corpus" ]; then
+  maker=$root/../shared/bench/make-corpus.sh
+  if [ ! -f "$maker" ]; then
+    echo "no corpus maker at $maker: demo inputs only" >&2
+  else
+    flag=""; [ "$corpus" = small ] && flag=--small
+    bash "$maker" "$work/corpus" $flag >/dev/null
+    inputs+=("$work/corpus")
+  fi
+fi
+
+winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+option_sets=("" "--no-repair" "--no-tone" "--limiter" "--limiter --limit 0.5 --no-tone"
+             "--target 95 --limiter --no-repair" "--target 70 --no-repair --no-tone")
+# The table without the summary (it names the output folder), separators as on Linux.
+table() { sed '$d' "$1" | tr '\\' '/'; }
+sums() { (cd "$1" && find . -type f -name '*.wav' -print0 | sort -z | xargs -0 sha256sum); }
+
+runs=0 differ=0
+for input in "${inputs[@]}"; do
+  for options in "${option_sets[@]}"; do
+    for memory in "" "--memory-limit 1"; do
+      rm -rf "$work/lin" "$work/win"
+      # shellcheck disable=SC2086
+      COLUMNS=200 LC_ALL=C.UTF-8 "$linux" "$input" "$work/lin" $options $memory -j 2 >"$work/lin.txt" 2>"$work/lin.err" || true
+      # shellcheck disable=SC2086
+      COLUMNS=200 LC_ALL=C.UTF-8 bash scripts/wine-run.sh "$windows" "$(winpath "$input")" "$(winpath "$work/win")" \
+        $options $memory -j 2 >"$work/win.txt" 2>"$work/win.err" || true
+      runs=$((runs + 1))
+      label="$(basename "$input") [${options:-defaults}${memory:+, file-backed}]"
+      count=$(sums "$work/lin" | wc -l)
+      if [ "$count" -eq 0 ]; then
+        echo "FAIL $label: the Linux build wrote nothing"; differ=$((differ + 1)); continue
+      fi
+      if ! diff <(sums "$work/lin") <(sums "$work/win") >"$work/diff.txt"; then
+        echo "FAIL $label: outputs differ"; sed 's/^/  /' "$work/diff.txt" | head -20
+        sed 's/^/  windows stderr: /' "$work/win.err" | head -5
+        differ=$((differ + 1)); continue
+      fi
+      if ! diff <(table "$work/lin.txt") <(table "$work/win.txt") >"$work/diff.txt"; then
+        echo "FAIL $label: tables differ"; sed 's/^/  /' "$work/diff.txt" | head -20
+        differ=$((differ + 1)); continue
+      fi
+      echo "same $label: $count files"
+    done
+  done
+done
+echo "identity: $((runs - differ)) of $runs runs byte-identical"
+[ "$differ" -eq 0 ]

@@ -1,0 +1,168 @@
+// What tarvel-batch does on Windows in place of POSIX's ways: names in any
+// language on the command line and in the tree, paths past MAX_PATH, names
+// Windows cannot hold, an output another program holds open, Ctrl-Break
+// and a killed run's leftovers.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <map>
+
+#include "cli_harness.h"
+
+namespace tarvel::cli_test {
+namespace {
+
+// A path in its \\?\ form, which no length or device name stops.
+fs::path Long(const fs::path& path) {
+  return fs::path(L"\\\\?\\" + fs::absolute(path).make_preferred().native());
+}
+
+// Makes every folder along `folder` through its \\?\ form.
+void MakeFolders(const fs::path& folder) {
+  fs::path at;
+  for (const fs::path& part : fs::absolute(folder)) {
+    at /= part;
+    if (at.has_relative_path()) ::CreateDirectoryW(Long(at).c_str(), nullptr);
+  }
+}
+
+bool Exists(const fs::path& path) { return ::GetFileAttributesW(Long(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+// The rows of a JSON report by their file name.
+std::map<std::string, std::string> Statuses(const fs::path& report) {
+  std::map<std::string, std::string> statuses;
+  for (const auto& row : ReadJson(report)["rows"]) {
+    statuses[row["subfolder"].get<std::string>() + row["file"].get<std::string>()] = row["status"];
+  }
+  return statuses;
+}
+
+using WindowsCli = BatchCli;
+
+TEST_F(WindowsCli, JapaneseNamesOnTheCommandLineAndInTheTree) {
+  const fs::path input = dir.path() / u8"入力フォルダ";
+  const fs::path output = dir.path() / u8"出力フォルダ";
+  WriteWav(input / u8"アルバム" / u8"曲 1.wav", Tone(0, 3.5));
+  WriteWav(input / u8"ｶﾗｵｹ.wav", Tone(1, 3.5));
+  const Result run = Batch({Utf8(input), Utf8(output), "--report", Utf8(dir / "rows.json")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_regular_file(output / u8"アルバム" / u8"曲 1.wav"));
+  EXPECT_TRUE(fs::is_regular_file(output / u8"ｶﾗｵｹ.wav"));
+  // The table and the report carry the names as UTF-8.
+  EXPECT_NE(run.out.find(Utf8(fs::path(u8"曲 1.wav"))), std::string::npos) << run.out;
+  const auto statuses = Statuses(dir / "rows.json");
+  EXPECT_EQ(statuses.at(Utf8(fs::path(u8"アルバム\\曲 1.wav"))), "ok");
+}
+
+TEST_F(WindowsCli, PathsLongerThanMaxPath) {
+  fs::path deep = in;
+  for (int level = 0; deep.native().size() < 300; ++level) deep /= std::string(40, static_cast<char>('a' + level));
+  MakeFolders(deep);
+  testing::WriteFileBytes(Long(deep / "long.wav"), testing::MakeWav({}, Tone(0, 3.5)));
+  const Result run = Batch({in.string(), out.string(), "--memory-limit", "1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const fs::path written = out / deep.lexically_relative(in) / "long.wav";
+  ASSERT_GT(written.native().size(), 260u);
+  EXPECT_TRUE(Exists(written));
+}
+
+TEST_F(WindowsCli, NamesWindowsCannotHoldFailTheirRow) {
+  // Such names reach a tree from elsewhere (a share, WSL); made here the
+  // only way Windows allows, through \\?\.
+  MakeFolders(in / "sub.");
+  testing::WriteFileBytes(Long(in / "aux.wav"), testing::MakeWav({}, Tone(0, 3.5)));
+  testing::WriteFileBytes(Long(in / "sub." / "fine.wav"), testing::MakeWav({}, Tone(1, 3.5)));
+  WriteWav(in / "good.wav", Tone(2, 3.5));
+  const Result run = Batch({in.string(), out.string(), "--report", (dir / "rows.json").string()});
+  EXPECT_EQ(run.status, 1);
+  const auto statuses = Statuses(dir / "rows.json");
+  EXPECT_EQ(statuses.at("aux.wav"), "failed_write");
+  EXPECT_EQ(statuses.at("sub.\\fine.wav"), "failed_subfolder");
+  EXPECT_EQ(statuses.at("good.wav"), "ok");
+  EXPECT_NE(run.err.find("Windows cannot hold the name \"aux.wav\" (it names a device)"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Windows cannot hold the name \"sub.\" (it ends with a dot or a space)"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(Exists(out / "aux.wav"));
+  EXPECT_FALSE(Exists(out / "sub."));
+}
+
+TEST_F(WindowsCli, AnOutputHeldOpenIsNotReplaced) {
+  WriteWav(in / "a.wav", Tone(0, 3.5));
+  fs::create_directories(out);
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+  testing::WriteFileBytes(out / "a.wav", old);
+  // As a player or an editor holds it: others may read, nobody may delete.
+  HANDLE held = ::CreateFileW((out / "a.wav").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const Result run = Batch({in.string(), out.string(), "--overwrite", "--yes", "--report", (dir / "rows.json").string()});
+  ::CloseHandle(held);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Statuses(dir / "rows.json").at("a.wav"), "failed_write");
+  EXPECT_EQ(testing::ReadFileBytes(out / "a.wav"), old);
+  EXPECT_EQ(Names(out), std::vector<std::string>{"a.wav"}) << "no part file left";
+}
+
+// A run held after reading its first row, then stopped from outside.
+class StoppedRun : public WindowsCli {
+ protected:
+  void SetUp() override {
+    WriteWav(in / "a.wav", Tone(0, 3.5));
+    WriteWav(in / "b.wav", Tone(1, 3.5));
+    launch.env = {holds.Env()};
+  }
+  // Starts the run (file-backed, so it has temporary files) and waits until row 0 is held.
+  Child StartHeld() {
+    Child child = StartProgram(TARVEL_BATCH_BINARY, {in.string(), out.string(), "-j", "1", "--memory-limit", "1"},
+                               dir.path(), launch);
+    EXPECT_TRUE(holds.WaitFor({0}));
+    return child;
+  }
+  // Folders of tarvel-batch's temporary files in the scratch folder (the run's TMP).
+  std::vector<std::string> TempFolders() {
+    std::vector<std::string> found;
+    for (const std::string& name : Names(dir.path())) {
+      if (name.starts_with("tarvel-batch-")) found.push_back(name);
+    }
+    return found;
+  }
+  Holds holds{dir / "holds"};
+};
+
+TEST_F(StoppedRun, CtrlBreakStopsTheRunAndCleansUp) {
+  const Child child = StartHeld();
+  ASSERT_EQ(TempFolders().size(), 1u);
+  if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(child.pid))) {
+    holds.ReleaseAll();
+    FinishProgram(child);
+    GTEST_SKIP() << "no console to send Ctrl-Break through (error " << ::GetLastError() << ")";
+  }
+  holds.ReleaseAll();
+  const Result run = FinishProgram(child);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("Interrupted"), std::string::npos) << run.err;
+  EXPECT_TRUE(TempFolders().empty());
+  EXPECT_FALSE(fs::exists(out / "b.wav")) << "later rows stay untouched";
+}
+
+TEST_F(StoppedRun, AKilledRunsLeftoversGoWithTheNextRun) {
+  const Child child = StartHeld();
+  ASSERT_EQ(TempFolders().size(), 1u);
+  ::TerminateProcess(child.process, 9);  // as Task Manager ends it: no cleanup at all
+  FinishProgram(child);
+  holds.ReleaseAll();
+  ASSERT_EQ(TempFolders().size(), 1u);
+  launch.env = {};
+  const Result again = Batch({in.string(), out.string()});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(TempFolders().empty());
+}
+
+}  // namespace
+}  // namespace tarvel::cli_test
