@@ -34,14 +34,23 @@ template="$build/wine/template"
 [ -f "$template/.tarvel-ready" ] && cp -a "$template" "$TARVEL_WINE_DIR/prefix"
 run() { "$root/scripts/wine-run.sh" "$@"; }
 
-# Music-like files with Japanese names, at a fixed time.
+# Music-like files in a folder with a Japanese name, at a fixed time. Wine
+# hands arguments on in the Unix locale's encoding, which here has no
+# Japanese: the names are given on the Linux side, the settings as a
+# UTF-16 .reg file.
 demo="$work/デモ入力"
-run "$build/bin/tarvel-make-demo.exe" "Z:${demo//\//\\}" >/dev/null
+run "$build/bin/tarvel-make-demo.exe" "Z:${work//\//\\}\\demo" >/dev/null
+mv "$work/demo" "$demo"
 find "$demo" -type f -exec touch -d "2024-04-01 09:30" {} +
 mkdir -p "$work/出力"
-key='HKCU\Software\TARVEL\tarvel\TarveSet'
-run reg add "$key" /v READ_PATH /d "Z:${demo//\//\\}" /f >/dev/null 2>&1
-run reg add "$key" /v WR_PATH /d "Z:${work//\//\\}\\出力" /f >/dev/null 2>&1
+windows_path() { local p="Z:${1//\//\\}"; printf '%s' "${p//\\/\\\\}"; }
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\TARVEL\\tarvel\\TarveSet]\r\n'
+  printf '"READ_PATH"="%s"\r\n' "$(windows_path "$demo")"
+  printf '"WR_PATH"="%s"\r\n' "$(windows_path "$work/出力")"
+} | iconv -f UTF-8 -t UTF-16 >"$work/settings.reg"
+run regedit /S 'Z:'"${work//\//\\}"'\settings.reg' >/dev/null 2>&1
 
 mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &

@@ -50,15 +50,15 @@ fi
 
 # Once per prefix: the font replacement.
 prefix="$wine_dir/prefix"
-if [ ! -f "$prefix/.tarvel-fonts" ]; then
+if [ ! -f "$prefix/.tarvel-window-fonts" ]; then
   exec 8>"$wine_dir/.fonts-lock"
   flock 8
-  if [ ! -f "$prefix/.tarvel-fonts" ]; then
-    for font in "MS UI Gothic" "MS Shell Dlg"; do
-      "$here/scripts/wine-run.sh" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /d IPAPGothic /f \
+  if [ ! -f "$prefix/.tarvel-window-fonts" ]; then
+    for font in "MS UI Gothic:IPAPGothic" "MS Shell Dlg:IPAPGothic"; do
+      "$here/scripts/wine-run.sh" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${font%%:*}" /d "${font#*:}" /f \
         >/dev/null 2>&1
     done
-    touch "$prefix/.tarvel-fonts"
+    touch "$prefix/.tarvel-window-fonts"
   fi
   exec 8>&-
 fi

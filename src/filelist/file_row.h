@@ -30,8 +30,6 @@ enum Column : int {
 inline constexpr std::array<const char*, kColumnCount> kColumnHeaders = {
     "ファイル名", "長さ",        "入力ﾌｧｲﾙ", "[dB]",         "出力ﾌｧｲﾙ", "[dB]",
     "歪率[%]",    "修復箇所[%]", "結果",     "サブフォルダ", "低域ｹﾞｲﾝ", "高域ｹﾞｲﾝ"};
-// Their widths in the window, in pixels.
-inline constexpr std::array<int, kColumnCount> kColumnWidths = {116, 48, 122, 37, 122, 37, 53, 79, 46, 70, 70, 70};
 
 // Row images: 0 resting, 1/2 playing (alternating), 3/4 being converted.
 enum RowImage : int {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/control_table.h"
 #include "win32/wide_text.h"
+#include "window/control_table.h"
 
 using namespace tarvel;
 using tarvel::win32::Widen;

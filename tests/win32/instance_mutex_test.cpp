@@ -1,6 +1,7 @@
 // One instance: a second process that asks for the name while the first
 // holds it is told so; after a release, or after the holder was killed,
-// the next one gets it.
+// the next one gets it. (The name "TARVEL" and the message are the
+// window's test of a second start, tests/win32/window_test.cpp.)
 
 #include <windows.h>
 
@@ -77,15 +78,4 @@ TEST(InstanceMutex, AKilledHolderLeavesNothingInTheWay) {
   CloseHandle(held);
   CloseHandle(holder.hProcess);
   CloseHandle(holder.hThread);
-}
-
-TEST(InstanceMutex, TheNameIsTarvelAndTheMessageAsSpecified) {
-  InstanceMutex mutex;
-  // A running window of the user would make this false; the test prefix
-  // has none.
-  EXPECT_TRUE(mutex.Take());
-  HANDLE same = OpenMutexW(SYNCHRONIZE, FALSE, L"TARVEL");
-  EXPECT_NE(same, nullptr);
-  if (same != nullptr) CloseHandle(same);
-  EXPECT_STREQ(tarvel::win32::kSecondInstanceText, L"このソフトは既に起動されています");
 }
