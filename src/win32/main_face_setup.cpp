@@ -106,7 +106,7 @@ void MainFace::SetUpControls() {
 
   // A themed bar keeps the theme's colour: these two are drawn plain.
   for (ControlId bar : {kIdFileProgress, kIdTotalProgress}) {
-    SetWindowTheme(Control(bar), L"", L"");
+    SetWindowTheme(Control(bar), L" ", L" ");
     SendMessageW(Control(bar), PBM_SETRANGE32, 0, 100);
     SendMessageW(Control(bar), PBM_SETBARCOLOR, 0, kBarColour);
   }
