@@ -279,4 +279,29 @@ TEST_F(WindowTest, SettingsSurviveARestartThroughTheRegistry) {
   Close(again);
 }
 
+
+// The keyboard's media keys reach the player, through the accelerators
+// and as WM_APPCOMMAND alike, also while its buttons are disabled.
+TEST_F(WindowTest, MediaKeysReachThePlayer) {
+  StoreFolders(2, 44100 / 2);
+  Stored().Write("INFOLDER_PLAY", "1\n");
+  Stored().Write("OUTFOLDER_PLAY", "0\n");
+  Stored().Write("CONV_PLAY", "0\n");
+  TarvelProcess tarvel;
+  const HWND w = tarvel.WaitForWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(WindowText(tarvel.Item(1041)), L"");
+  PostMessageW(w, WM_KEYDOWN, VK_MEDIA_NEXT_TRACK, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !WindowText(tarvel.Item(1041)).empty(); }));
+  Close(tarvel);
+
+  TarvelProcess again;
+  const HWND w2 = again.WaitForWindow();
+  ASSERT_NE(w2, nullptr);
+  EXPECT_EQ(WindowText(again.Item(1041)), L"");
+  PostMessageW(w2, WM_APPCOMMAND, reinterpret_cast<WPARAM>(w2), MAKELPARAM(0, APPCOMMAND_MEDIA_NEXTTRACK));
+  ASSERT_TRUE(WaitUntil([&] { return !WindowText(again.Item(1041)).empty(); }));
+  Close(again);
+}
+
 }  // namespace tarvel
