@@ -11,11 +11,15 @@
 #                 result cells and the graphs of the last file ("終了しました"
 #                 answered)
 # Usage: scripts/screenshot.sh [MODE] [output.png] [build folder]
+#        scripts/screenshot.sh --windows [--converted] [output.png] [build folder]
+#          the Windows window under Wine (scripts/screenshot-windows.sh)
 # The input files carry a fixed time. SHOT_FOLDER=DIR works in DIR (made
 # empty first) instead of a new temporary folder, so that two builds'
 # pictures can be compared pixel for pixel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The Windows window under Wine has a script of its own.
+if [ "${1:-}" = --windows ]; then shift; exec bash scripts/screenshot-windows.sh "$@"; fi
 mode=still
 case "${1:-}" in
   --playing) mode=playing; shift ;;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Windows x64: tarvel-batch.exe and the tests of the core and the command
-# line, cross-built with MinGW-w64 into build-windows/, the tests run under
-# Wine, and dist/tarvel-batch-VERSION-windows-x64.zip packed.
+# Windows x64: tarvel-batch.exe, the window tarvel.exe, their installer
+# and the tests, cross-built with MinGW-w64 into build-windows/, the tests
+# run under Wine (the window's with a virtual display), and
+# dist/tarvel-batch-VERSION-windows-x64.zip and dist/TarVel-VERSION-setup.exe.
 #   bash scripts/windows.sh            install what is missing (as root), build, test, pack
 #   bash scripts/windows.sh --no-tests build and pack only
 # libebur128 is built from Debian's source package (apt checks what it
@@ -28,7 +29,8 @@ step() { echo "== windows: $* ($(( $(seconds) - started )) s)"; }
 
 step "packages"
 packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 cmake ninja-build
-          googletest libfmt-dev nlohmann-json3-dev libcli11-dev zip dpkg-dev)
+          googletest libfmt-dev nlohmann-json3-dev libcli11-dev zip dpkg-dev
+          nsis xvfb xdotool fonts-ipafont-gothic)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -112,11 +114,21 @@ cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licences/mingw-w64-runt
 rm -f "dist/$name.zip"
 (cd "$build/zip" && TZ=UTC zip -qrX "$root/dist/$name.zip" "$name")
 echo "dist/$name.zip"
+cp "$build/TarVel-$version-setup.exe" dist/
+echo "dist/TarVel-$version-setup.exe"
 
 if [ "$run_tests" = 1 ]; then
   step "tests under Wine"
   # A fresh prefix from the template for each run.
   rm -rf "$build/wine/prefix"
-  ctest --test-dir "$build" -LE slow --output-on-failure -j "$jobs"
+  # One X server for the tests that show windows (label win32).
+  rm -f "$build/.display"
+  mkfifo "$build/.display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$build/.display" >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null || true' EXIT
+  read -r display <"$build/.display"
+  rm -f "$build/.display"
+  TARVEL_WINE_DISPLAY=":$display" ctest --test-dir "$build" -LE slow --output-on-failure -j "$jobs"
 fi
 step "done"

@@ -18,7 +18,10 @@ export WINEDEBUG=-all
 # No Mono or Gecko prompts, no menu entries, no sound server.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winepulse.drv=d"
 export WINEARCH=win64
-unset DISPLAY WAYLAND_DISPLAY
+# No display, unless the caller hands one over (scripts/wine-window-run.sh,
+# for programs that show windows).
+unset WAYLAND_DISPLAY
+if [ -n "${TARVEL_WINE_DISPLAY:-}" ]; then export DISPLAY=$TARVEL_WINE_DISPLAY; else unset DISPLAY; fi
 
 wine=$(command -v wine || true)
 if [ -z "$wine" ]; then

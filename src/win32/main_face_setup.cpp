@@ -1,0 +1,160 @@
+// What the template leaves to the window's start: the buttons' icons, the
+// bars' colour, the list's columns and images, the system menu's items,
+// the frames that draw the graphs and the slider's mouse release.
+
+#include "win32/main_face.h"
+
+#include <uxtheme.h>
+
+#include <algorithm>
+
+#include "filelist/file_row.h"
+#include "win32/wide_text.h"
+#include "window/control_table.h"
+
+namespace tarvel::win32 {
+namespace {
+
+struct ButtonIcon {
+  ControlId id;
+  int icon;
+};
+
+constexpr ButtonIcon kButtonIcons[] = {
+    {kIdPlay, 136},    {kIdPlayStop, 137},           {kIdPlaySkip, 138},  {kIdPlayBack, 139},
+    {kIdInputFolderButton, 145}, {kIdOutputFolderButton, 146}, {kIdStart, 229}, {kIdAbort, 148},
+    {kIdShuffle, 175},
+};
+
+// The row images in the image list's order: resting, playing (two), being
+// converted (two).
+constexpr int kRowImageIcons[] = {204, 217, 222, 223, 231};
+
+constexpr COLORREF kBarColour = RGB(0, 180, 0);
+// Letters this far apart at least from the control on their right.
+constexpr int kTextGap = 3;
+constexpr UINT kAboutCommand = 16;
+constexpr UINT kMatchPlayCommand = 32;
+
+std::wstring TextOf(HWND control) {
+  std::wstring text(std::size_t(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(std::size_t(GetWindowTextW(control, text.data(), int(text.size()))));
+  return text;
+}
+
+int TextWidth(HWND control, const std::wstring& text) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+
+RECT PlacedIn(HWND dialog, HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+bool IsGroupBox(HWND control) {
+  wchar_t name[16] = {};
+  GetClassNameW(control, name, 16);
+  return lstrcmpiW(name, L"Button") == 0 && (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// A font other than the one the layout was drawn for (a stand-in for
+// "MS UI Gothic") may run wider: a label whose text does not fit grows up
+// to a little before the next control on its right, so its whole text
+// shows apart from that control.
+void FitLabel(HWND dialog, HWND label) {
+  const std::wstring text = TextOf(label);
+  const RECT own = PlacedIn(dialog, label);
+  const int needed = TextWidth(label, text);
+  if (text.empty() || needed <= own.right - own.left) return;
+  RECT client{};
+  GetClientRect(dialog, &client);
+  int room = client.right - own.left;
+  for (HWND other = GetWindow(dialog, GW_CHILD); other != nullptr; other = GetWindow(other, GW_HWNDNEXT)) {
+    if (other == label || !IsWindowVisible(other) || IsGroupBox(other)) continue;
+    const RECT r = PlacedIn(dialog, other);
+    if (r.left <= own.left || r.bottom <= own.top || r.top >= own.bottom) continue;
+    room = std::min(room, int(r.left - own.left) - kTextGap);
+  }
+  const int width = std::min(room, needed);
+  SetWindowPos(label, nullptr, 0, 0, std::max(width, int(own.right - own.left)), own.bottom - own.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void MainFace::SetUpControls() {
+  std::size_t loaded = 0;
+  for (const ButtonIcon& b : kButtonIcons) {
+    auto icon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(b.icon), IMAGE_ICON, 16, 16, 0));
+    icons_[loaded++] = icon;
+    SendMessageW(Control(b.id), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+  }
+  auto program = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(128), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+  auto small = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(128), IMAGE_ICON, 16, 16, 0));
+  icons_[loaded++] = program;
+  icons_[loaded++] = small;
+  SendMessageW(dialog_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(program));
+  SendMessageW(dialog_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+
+  // A themed bar keeps the theme's colour: these two are drawn plain.
+  for (ControlId bar : {kIdFileProgress, kIdTotalProgress}) {
+    SetWindowTheme(Control(bar), L" ", L" ");
+    SendMessageW(Control(bar), PBM_SETRANGE32, 0, 100);
+    SendMessageW(Control(bar), PBM_SETBARCOLOR, 0, kBarColour);
+  }
+  SetWindowSubclass(Control(kIdGraphBefore), GraphFrameProc, kIdGraphBefore, reinterpret_cast<DWORD_PTR>(this));
+  SetWindowSubclass(Control(kIdGraphAfter), GraphFrameProc, kIdGraphAfter, reinterpret_cast<DWORD_PTR>(this));
+  SetWindowSubclass(Control(kIdPlayPosition), SliderProc, kIdPlayPosition, reinterpret_cast<DWORD_PTR>(this));
+  for (HWND c = GetWindow(dialog_, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (GetDlgCtrlID(c) == 0xFFFF || GetDlgCtrlID(c) == -1) FitLabel(dialog_, c);
+  }
+  SetUpList();
+  SetUpSystemMenu();
+}
+
+void MainFace::SetUpList() {
+  list_ = Control(kIdFileList);
+  // And a cell too narrow for its text shows all of it as a tooltip.
+  constexpr DWORD styles = LVS_EX_HEADERDRAGDROP | LVS_EX_SUBITEMIMAGES | LVS_EX_GRIDLINES | LVS_EX_LABELTIP;
+  ListView_SetExtendedListViewStyleEx(list_, styles, styles);
+  rowImages_ = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 5, 5);
+  for (int resource : kRowImageIcons) {
+    auto icon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(resource), IMAGE_ICON, 16, 16, 0));
+    ImageList_AddIcon(rowImages_, icon);
+    DestroyIcon(icon);
+  }
+  ListView_SetImageList(list_, rowImages_, LVSIL_SMALL);
+  for (int c = 0; c < kColumnCount; ++c) {
+    std::wstring header = Widen(kColumnHeaders[c]);
+    LVCOLUMNW column{};
+    column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = ColumnWidth(c);
+    column.pszText = header.data();
+    column.iSubItem = c;
+    ListView_InsertColumn(list_, c, &column);
+  }
+}
+
+void MainFace::SetUpSystemMenu() {
+  const HMENU menu = GetSystemMenu(dialog_, FALSE);
+  if (menu == nullptr) return;
+  const wchar_t* about = nullptr;
+  const int length = LoadStringW(instance_, 101, reinterpret_cast<LPWSTR>(&about), 0);
+  if (length <= 0) return;
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, kAboutCommand, std::wstring(about, std::size_t(length)).c_str());
+  // Our own option beside it: inputs played at their output's level.
+  AppendMenuW(menu, MF_STRING | (matchPlayChecked_ ? MF_CHECKED : MF_UNCHECKED), kMatchPlayCommand,
+              L"音量を揃えて比較");
+}
+
+}  // namespace tarvel::win32

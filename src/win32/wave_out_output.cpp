@@ -1,0 +1,196 @@
+#include "win32/wave_out_output.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "player/level_match.h"
+#include "wav/wave_layout.h"
+
+namespace tarvel::win32 {
+namespace {
+
+// The output's own error codes beside the device's MMSYSERR values.
+enum : int {
+  kNotPlayable = 1001,  // not a 16-bit PCM WAV file
+  kOutOfRange = 1002,   // a start beyond the end
+  kNotOpen = 1003,
+  kNoThread = 1004,
+};
+
+// About 93 ms at 44.1 kHz each: four of them keep a slow disk from
+// starving the device, and a stop is still prompt.
+constexpr std::int64_t kBufferFrames = 4096;
+
+bool Playable(const WaveFormat& f) {
+  return f.formatTag == 1 && f.bitsPerSample == 16 && f.channels > 0 && f.sampleRate > 0 &&
+         f.blockAlign == f.channels * 2u;
+}
+
+// The device sets a buffer's flags from its own thread.
+DWORD FlagsOf(const WAVEHDR& header) { return *static_cast<const volatile DWORD*>(&header.dwFlags); }
+
+std::uint32_t FramesToMs(std::int64_t frames, std::uint32_t rate) {
+  if (rate == 0 || frames <= 0) return 0;
+  const std::uint64_t ms = std::uint64_t(frames) * 1000u / rate;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
+}
+
+}  // namespace
+
+WaveOutOutput::WaveOutOutput(std::function<void()> postEndOfPlay)
+    : postEndOfPlay_(std::move(postEndOfPlay)), wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+WaveOutOutput::~WaveOutOutput() {
+  Close();
+  if (wake_ != nullptr) CloseHandle(wake_);
+}
+
+int WaveOutOutput::Open(const std::filesystem::path& path, std::optional<double> gain, std::uint32_t& lengthMs) {
+  Close();
+  WaveLayout layout;
+  if (!file_.Open(path) || !FindWaveLayout(file_, layout) || !Playable(layout.format)) {
+    file_.Close();
+    return kNotPlayable;
+  }
+  const WaveFormat& f = layout.format;
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = f.channels;
+  format.nSamplesPerSec = f.sampleRate;
+  format.wBitsPerSample = 16;
+  format.nBlockAlign = f.blockAlign;
+  format.nAvgBytesPerSec = f.sampleRate * f.blockAlign;
+  const MMRESULT opened =
+      waveOutOpen(&device_, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(wake_), 0, CALLBACK_EVENT);
+  if (opened != MMSYSERR_NOERROR) {
+    device_ = nullptr;
+    file_.Close();
+    return static_cast<int>(opened);
+  }
+  dataOffset_ = layout.dataOffset;
+  frameBytes_ = f.blockAlign;
+  rate_ = f.sampleRate;
+  gain_ = gain;
+  frameCount_ = static_cast<std::int64_t>(layout.dataSize / f.blockAlign);
+  nextFrame_ = 0;
+  startFrame_ = 0;
+  handedFrames_.store(0);
+  endPosted_.store(true);
+  for (Buffer& buffer : buffers_) buffer.bytes.resize(std::size_t(kBufferFrames * frameBytes_));
+  lengthMs = FramesToMs(frameCount_, rate_);
+  return 0;
+}
+
+int WaveOutOutput::Play(std::uint32_t fromMs) {
+  if (device_ == nullptr) return kNotOpen;
+  const auto start = static_cast<std::int64_t>(std::uint64_t(fromMs) * rate_ / 1000u);
+  if (start > frameCount_) return kOutOfRange;
+  Halt();
+  nextFrame_ = start;
+  startFrame_ = start;
+  handedFrames_.store(start);
+  stopRequested_.store(false);
+  endPosted_.store(false);
+  try {
+    feeder_ = std::thread([this] { Feed(); });
+  } catch (const std::system_error&) {
+    endPosted_.store(true);
+    return kNoThread;
+  }
+  return 0;
+}
+
+int WaveOutOutput::Stop() {
+  if (device_ == nullptr) return kNotOpen;
+  Halt();
+  if (!endPosted_.exchange(true)) postEndOfPlay_();
+  return 0;
+}
+
+void WaveOutOutput::Close() {
+  if (device_ == nullptr) return;
+  Halt();
+  endPosted_.store(true);
+  waveOutClose(device_);
+  device_ = nullptr;
+  file_.Close();
+}
+
+std::uint32_t WaveOutOutput::PositionMs() const {
+  std::int64_t frames = handedFrames_.load();
+  // What the device has played, where it says so: the frames handed out
+  // run up to four buffers ahead of the sound.
+  MMTIME played{};
+  played.wType = TIME_SAMPLES;
+  if (device_ != nullptr && waveOutGetPosition(device_, &played, sizeof played) == MMSYSERR_NOERROR &&
+      played.wType == TIME_SAMPLES) {
+    frames = std::min(frames, startFrame_ + std::int64_t(played.u.sample));
+  }
+  return FramesToMs(frames, rate_);
+}
+
+bool WaveOutOutput::Queue(Buffer& buffer) {
+  const std::int64_t frames = std::min(kBufferFrames, frameCount_ - nextFrame_);
+  if (frames <= 0) return false;
+  file_.Seek(dataOffset_ + std::uint64_t(nextFrame_ * frameBytes_));
+  const auto got = static_cast<std::int64_t>(file_.Read(buffer.bytes.data(), std::uint64_t(frames * frameBytes_)));
+  const std::int64_t whole = got / frameBytes_;
+  if (whole < frames) frameCount_ = nextFrame_ + whole;  // the file was cut short meanwhile
+  if (whole == 0) return false;
+  const std::size_t bytes = std::size_t(whole * frameBytes_);
+  if (gain_) ScaleSamples({buffer.bytes.data(), bytes}, *gain_);
+  buffer.header = WAVEHDR{};
+  buffer.header.lpData = reinterpret_cast<LPSTR>(buffer.bytes.data());
+  buffer.header.dwBufferLength = DWORD(bytes);
+  if (waveOutPrepareHeader(device_, &buffer.header, sizeof buffer.header) != MMSYSERR_NOERROR) return false;
+  if (waveOutWrite(device_, &buffer.header, sizeof buffer.header) != MMSYSERR_NOERROR) {
+    waveOutUnprepareHeader(device_, &buffer.header, sizeof buffer.header);
+    buffer.header = WAVEHDR{};
+    return false;
+  }
+  nextFrame_ += whole;
+  handedFrames_.store(nextFrame_);
+  return true;
+}
+
+// Keeps every buffer queued until the file is handed out, then waits for
+// the device to finish the last of them and posts the end of the play.
+void WaveOutOutput::Feed() {
+  for (Buffer& buffer : buffers_) {
+    if (!Queue(buffer)) break;
+  }
+  for (;;) {
+    bool queued = false;
+    for (Buffer& buffer : buffers_) {
+      if (FlagsOf(buffer.header) & WHDR_PREPARED) {
+        if (!(FlagsOf(buffer.header) & WHDR_DONE)) {
+          queued = true;
+          continue;
+        }
+        waveOutUnprepareHeader(device_, &buffer.header, sizeof buffer.header);
+        buffer.header = WAVEHDR{};
+      }
+      if (!stopRequested_.load() && Queue(buffer)) queued = true;
+    }
+    if (stopRequested_.load()) return;
+    if (!queued) break;
+    WaitForSingleObject(wake_, INFINITE);
+  }
+  if (!endPosted_.exchange(true)) postEndOfPlay_();
+}
+
+void WaveOutOutput::Halt() {
+  if (feeder_.joinable()) {
+    stopRequested_.store(true);
+    SetEvent(wake_);
+    feeder_.join();
+  }
+  waveOutReset(device_);  // every queued buffer comes back done
+  for (Buffer& buffer : buffers_) {
+    if (buffer.header.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(device_, &buffer.header, sizeof buffer.header);
+    buffer.header = WAVEHDR{};
+  }
+  ResetEvent(wake_);
+}
+
+}  // namespace tarvel::win32
