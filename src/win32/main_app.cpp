@@ -3,15 +3,19 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "convert/conversion_lane.h"
+#include "texts/face_texts.h"
+#include "wav/memory_limit.h"
 #include "wav/temp_folder.h"
 #include "win32/instance_mutex.h"
 #include "win32/main_face.h"
 #include "win32/registry_settings.h"
 #include "win32/wave_out_output.h"
+#include "win32/wide_text.h"
 #include "window/main_window.h"
 
 namespace tarvel::win32 {
@@ -30,6 +34,17 @@ std::optional<TempFolder> WindowStoreFolder() {
   return TempFolder::MakeUnique(base, kStoreFolderPrefix);
 }
 
+// The store's memory budget: TARVEL_MEMORY_LIMIT where it is a size, else
+// the machine's; a value that is not a size is named, and passed over.
+std::uint64_t WindowMemoryBudget() {
+  const BudgetChoice choice = ChooseMemoryBudget(std::nullopt, std::getenv(kMemoryLimitVariable), MachineMemoryBudget());
+  if (choice.badVariable) {
+    MessageBoxW(nullptr, Widen(WindowText(Notice::BadMemoryLimit)).c_str(), ProgramName().c_str(),
+                MB_OK | MB_ICONWARNING);
+  }
+  return choice.bytes;
+}
+
 }  // namespace
 
 int MainApp::InitInstance() {
@@ -45,10 +60,11 @@ int MainApp::InitInstance() {
 
   RegistrySettings settings(ProgramName());
   const std::optional<TempFolder> storeFolder = WindowStoreFolder();
+  const std::uint64_t memoryBudget = WindowMemoryBudget();
   {
     // Where no folder can be made, the current folder serves.
     const std::filesystem::path folder = storeFolder ? storeFolder->Path() : std::filesystem::path(".");
-    auto lane = std::make_unique<ConversionLane>(StoreSettings{folder, DefaultMemoryBudget()});
+    auto lane = std::make_unique<ConversionLane>(StoreSettings{folder, memoryBudget});
     MainFace face(instance_);
     WaveOutOutput audio([&face] { PostMessageW(face.Dialog(), kEndOfPlayMessage, 0, 0); });
     MainWindow window(face, settings, *lane, audio);
