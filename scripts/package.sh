@@ -18,13 +18,8 @@ echo "package: $deb"
 
 export DEBIAN_FRONTEND=noninteractive
 tools=(lintian desktop-file-utils appstream man-db)
-missing=()
-for p in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
-fi
+source scripts/packages.sh
+install_missing "${tools[@]}"
 
 fail() { echo "package check failed: $*" >&2; exit 1; }
 

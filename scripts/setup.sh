@@ -23,20 +23,8 @@ if [ "${TARVEL_SCHEDULER_TESTS:-0}" = 1 ]; then
   packages+=(slurmctld slurmd slurm-client munge openssh-server openssh-client parallel jq)
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages: ${missing[*]}" >&2
-    echo "Run as root (or install them with apt-get) and try again." >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+source scripts/packages.sh
+install_missing "${packages[@]}"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_BUILD_GUI=ON "$@"
 cmake --build build

@@ -1,18 +1,8 @@
-#include <cstdlib>
-#include <string_view>
-
 #include "platform/user_language.h"
 #include "platform/win32_util.h"
 
 namespace tarvel::platform {
 
-bool UserLanguageIsJapanese() {
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') continue;
-    return std::string_view(value).starts_with("ja");
-  }
-  return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE;
-}
+bool SystemLanguageIsJapanese() { return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE; }
 
 }  // namespace tarvel::platform

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <limits>
 
-#include "player/level_match.h"
-#include "wav/wave_layout.h"
 
 namespace tarvel {
 namespace {
@@ -25,11 +23,6 @@ enum : int {
 // About 46 ms at 44.1 kHz: small enough for a prompt stop, large enough
 // that a slow disk read does not starve the device.
 constexpr std::uint16_t kDeviceFrames = 2048;
-
-bool Playable(const WaveFormat& f) {
-  return f.formatTag == 1 && f.bitsPerSample == 16 && f.channels > 0 && f.sampleRate > 0 &&
-         f.blockAlign == f.channels * 2u;
-}
 
 }  // namespace
 
@@ -64,34 +57,23 @@ int SdlOutput::OpenDeviceFor(std::uint32_t rate, std::uint16_t channels) {
 
 int SdlOutput::Open(const std::filesystem::path& path, std::optional<double> gain, std::uint32_t& lengthMs) {
   Close();
-  WaveLayout layout;
-  if (!file_.Open(path) || !FindWaveLayout(file_, layout) || !Playable(layout.format)) {
-    file_.Close();
-    return kNotPlayable;
-  }
-  const WaveFormat& f = layout.format;
-  if (const int code = OpenDeviceFor(f.sampleRate, f.channels); code != 0) {
-    file_.Close();
+  if (!pcm_.Open(path, gain)) return kNotPlayable;
+  if (const int code = OpenDeviceFor(pcm_.Rate(), pcm_.Channels()); code != 0) {
+    pcm_.Close();
     return code;
   }
-  dataOffset_ = layout.dataOffset;
-  frameBytes_ = f.blockAlign;
-  rate_ = f.sampleRate;
-  gain_ = gain;
-  frameCount_ = static_cast<std::int64_t>(layout.dataSize / f.blockAlign);
   nextFrame_ = 0;
   handedFrames_.store(0);
   playing_ = false;
   endPosted_ = false;
-  const std::uint64_t ms = std::uint64_t(frameCount_) * 1000u / rate_;
-  lengthMs = static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
+  lengthMs = pcm_.FramesToMs(pcm_.FrameCount());
   return 0;
 }
 
 int SdlOutput::Play(std::uint32_t fromMs) {
   if (device_ == 0) return kNotOpen;
-  const auto start = static_cast<std::int64_t>(std::uint64_t(fromMs) * rate_ / 1000u);
-  if (start > frameCount_) return kOutOfRange;
+  const std::int64_t start = pcm_.MsToFrames(fromMs);
+  if (start > pcm_.FrameCount()) return kOutOfRange;
   SDL_LockAudioDevice(device_);
   nextFrame_ = start;
   handedFrames_.store(start);
@@ -117,15 +99,11 @@ int SdlOutput::Stop() {
 void SdlOutput::Close() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for the sound thread
   device_ = 0;
-  file_.Close();
+  pcm_.Close();
   playing_ = false;
 }
 
-std::uint32_t SdlOutput::PositionMs() const {
-  if (rate_ == 0) return 0;
-  const std::uint64_t ms = std::uint64_t(handedFrames_.load()) * 1000u / rate_;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
-}
+std::uint32_t SdlOutput::PositionMs() const { return pcm_.FramesToMs(handedFrames_.load()); }
 
 void SdlOutput::Callback(void* self, std::uint8_t* stream, int length) {
   static_cast<SdlOutput*>(self)->Fill(stream, length);
@@ -137,14 +115,10 @@ void SdlOutput::Callback(void* self, std::uint8_t* stream, int length) {
 void SdlOutput::Fill(std::uint8_t* stream, std::int64_t length) {
   std::int64_t filled = 0;
   if (playing_ && !endPosted_) {
-    const std::int64_t frames = std::min(length / frameBytes_, frameCount_ - nextFrame_);
+    const std::int64_t frames = std::min(length / pcm_.FrameBytes(), pcm_.FrameCount() - nextFrame_);
     if (frames > 0) {
-      file_.Seek(dataOffset_ + std::uint64_t(nextFrame_ * frameBytes_));
-      const auto got = static_cast<std::int64_t>(file_.Read(stream, std::uint64_t(frames * frameBytes_)));
-      const std::int64_t whole = got / frameBytes_;
-      if (whole < frames) frameCount_ = nextFrame_ + whole;  // the file was cut short meanwhile
-      filled = whole * frameBytes_;
-      if (gain_) ScaleSamples({stream, std::size_t(filled)}, *gain_);
+      const std::int64_t whole = pcm_.Read(nextFrame_, frames, stream);
+      filled = whole * pcm_.FrameBytes();
       nextFrame_ += whole;
       handedFrames_.store(nextFrame_);
     } else {

@@ -16,8 +16,8 @@
 #include <functional>
 #include <optional>
 
+#include "player/pcm_file.h"
 #include "player/playback_device.h"
-#include "wav/byte_source.h"
 
 namespace tarvel {
 
@@ -44,14 +44,9 @@ class SdlOutput final : public AudioOutput {
   std::function<void()> postEndOfPlay_;
   bool sdlReady_ = false;
   std::uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 = none
-  FileSource file_;
-  std::uint64_t dataOffset_ = 0;
-  std::int64_t frameBytes_ = 0;
-  std::uint32_t rate_ = 0;
-  std::optional<double> gain_;
   // Shared with the sound thread; the caller writes them with the device
   // locked (or while it is closed).
-  std::int64_t frameCount_ = 0;
+  PcmFile pcm_;
   std::int64_t nextFrame_ = 0;
   bool playing_ = false;     // started and not stopped
   bool endPosted_ = false;   // this play's notification is on its way

@@ -61,6 +61,23 @@ Placed Taken(const std::wstring& path) {
   return IsFolder(::GetFileAttributesW(path.c_str())) ? Placed::Failed : Placed::TargetExists;
 }
 
+// The opened handle as a descriptor when it names a folder; otherwise -1
+// with `ec` set, the handle closed.
+int AdoptFolder(HANDLE folder, std::error_code& ec) {
+  if (folder != INVALID_HANDLE_VALUE && !IsFolder(AttributesOf(folder))) {
+    ::CloseHandle(folder);
+    folder = INVALID_HANDLE_VALUE;
+    errno = ENOTDIR;
+  }
+  const int fd = folder == INVALID_HANDLE_VALUE ? -1 : platform::AdoptHandle(folder);
+  if (fd < 0) {
+    ec.assign(errno, std::generic_category());
+  } else {
+    ec.clear();
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::optional<FolderIdentity> IdentityOf(const std::filesystem::path& path) {
@@ -74,18 +91,8 @@ std::optional<FolderIdentity> IdentityOf(const std::filesystem::path& path) {
 }
 
 OutputFolder OutputFolder::Open(const std::filesystem::path& path, std::error_code& ec) {
-  HANDLE folder = OpenFolderHandle(SystemPath(path), false);
-  if (folder != INVALID_HANDLE_VALUE && !IsFolder(AttributesOf(folder))) {
-    ::CloseHandle(folder);
-    folder = INVALID_HANDLE_VALUE;
-    errno = ENOTDIR;
-  }
-  const int fd = folder == INVALID_HANDLE_VALUE ? -1 : platform::AdoptHandle(folder);
-  if (fd < 0) {
-    ec.assign(errno, std::generic_category());
-    return {};
-  }
-  ec.clear();
+  const int fd = AdoptFolder(OpenFolderHandle(SystemPath(path), false), ec);
+  if (fd < 0) return {};
   return OutputFolder(fd, path, false);
 }
 
@@ -111,18 +118,11 @@ OutputFolder::Child OutputFolder::OpenChild(const std::filesystem::path& name, b
     folder = OpenFolderHandle(full, false);
     child.throughLink = folder != INVALID_HANDLE_VALUE;
   }
-  if (folder != INVALID_HANDLE_VALUE && !IsFolder(AttributesOf(folder))) {
-    ::CloseHandle(folder);
-    folder = INVALID_HANDLE_VALUE;
-    errno = ENOTDIR;
-  }
-  const int fd = folder == INVALID_HANDLE_VALUE ? -1 : platform::AdoptHandle(folder);
+  const int fd = AdoptFolder(folder, ec);
   if (fd < 0) {
-    ec.assign(errno, std::generic_category());
     child.throughLink = false;
     return child;
   }
-  ec.clear();
   child.folder = OutputFolder(fd, path_ / name, false);
   return child;
 }

@@ -1,10 +1,7 @@
 #include "win32/wave_out_output.h"
 
 #include <algorithm>
-#include <limits>
 
-#include "player/level_match.h"
-#include "wav/wave_layout.h"
 
 namespace tarvel::win32 {
 namespace {
@@ -21,19 +18,8 @@ enum : int {
 // starving the device, and a stop is still prompt.
 constexpr std::int64_t kBufferFrames = 4096;
 
-bool Playable(const WaveFormat& f) {
-  return f.formatTag == 1 && f.bitsPerSample == 16 && f.channels > 0 && f.sampleRate > 0 &&
-         f.blockAlign == f.channels * 2u;
-}
-
 // The device sets a buffer's flags from its own thread.
 DWORD FlagsOf(const WAVEHDR& header) { return *static_cast<const volatile DWORD*>(&header.dwFlags); }
-
-std::uint32_t FramesToMs(std::int64_t frames, std::uint32_t rate) {
-  if (rate == 0 || frames <= 0) return 0;
-  const std::uint64_t ms = std::uint64_t(frames) * 1000u / rate;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
-}
 
 }  // namespace
 
@@ -47,44 +33,34 @@ WaveOutOutput::~WaveOutOutput() {
 
 int WaveOutOutput::Open(const std::filesystem::path& path, std::optional<double> gain, std::uint32_t& lengthMs) {
   Close();
-  WaveLayout layout;
-  if (!file_.Open(path) || !FindWaveLayout(file_, layout) || !Playable(layout.format)) {
-    file_.Close();
-    return kNotPlayable;
-  }
-  const WaveFormat& f = layout.format;
+  if (!pcm_.Open(path, gain)) return kNotPlayable;
   WAVEFORMATEX format{};
   format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = f.channels;
-  format.nSamplesPerSec = f.sampleRate;
+  format.nChannels = pcm_.Channels();
+  format.nSamplesPerSec = pcm_.Rate();
   format.wBitsPerSample = 16;
-  format.nBlockAlign = f.blockAlign;
-  format.nAvgBytesPerSec = f.sampleRate * f.blockAlign;
+  format.nBlockAlign = static_cast<WORD>(pcm_.FrameBytes());
+  format.nAvgBytesPerSec = pcm_.Rate() * format.nBlockAlign;
   const MMRESULT opened =
       waveOutOpen(&device_, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(wake_), 0, CALLBACK_EVENT);
   if (opened != MMSYSERR_NOERROR) {
     device_ = nullptr;
-    file_.Close();
+    pcm_.Close();
     return static_cast<int>(opened);
   }
-  dataOffset_ = layout.dataOffset;
-  frameBytes_ = f.blockAlign;
-  rate_ = f.sampleRate;
-  gain_ = gain;
-  frameCount_ = static_cast<std::int64_t>(layout.dataSize / f.blockAlign);
   nextFrame_ = 0;
   startFrame_ = 0;
   handedFrames_.store(0);
   endPosted_.store(true);
-  for (Buffer& buffer : buffers_) buffer.bytes.resize(std::size_t(kBufferFrames * frameBytes_));
-  lengthMs = FramesToMs(frameCount_, rate_);
+  for (Buffer& buffer : buffers_) buffer.bytes.resize(std::size_t(kBufferFrames * pcm_.FrameBytes()));
+  lengthMs = pcm_.FramesToMs(pcm_.FrameCount());
   return 0;
 }
 
 int WaveOutOutput::Play(std::uint32_t fromMs) {
   if (device_ == nullptr) return kNotOpen;
-  const auto start = static_cast<std::int64_t>(std::uint64_t(fromMs) * rate_ / 1000u);
-  if (start > frameCount_) return kOutOfRange;
+  const std::int64_t start = pcm_.MsToFrames(fromMs);
+  if (start > pcm_.FrameCount()) return kOutOfRange;
   Halt();
   nextFrame_ = start;
   startFrame_ = start;
@@ -113,7 +89,7 @@ void WaveOutOutput::Close() {
   endPosted_.store(true);
   waveOutClose(device_);
   device_ = nullptr;
-  file_.Close();
+  pcm_.Close();
 }
 
 std::uint32_t WaveOutOutput::PositionMs() const {
@@ -126,19 +102,13 @@ std::uint32_t WaveOutOutput::PositionMs() const {
       played.wType == TIME_SAMPLES) {
     frames = std::min(frames, startFrame_ + std::int64_t(played.u.sample));
   }
-  return FramesToMs(frames, rate_);
+  return pcm_.FramesToMs(frames);
 }
 
 bool WaveOutOutput::Queue(Buffer& buffer) {
-  const std::int64_t frames = std::min(kBufferFrames, frameCount_ - nextFrame_);
-  if (frames <= 0) return false;
-  file_.Seek(dataOffset_ + std::uint64_t(nextFrame_ * frameBytes_));
-  const auto got = static_cast<std::int64_t>(file_.Read(buffer.bytes.data(), std::uint64_t(frames * frameBytes_)));
-  const std::int64_t whole = got / frameBytes_;
-  if (whole < frames) frameCount_ = nextFrame_ + whole;  // the file was cut short meanwhile
+  const std::int64_t whole = pcm_.Read(nextFrame_, kBufferFrames, buffer.bytes.data());
   if (whole == 0) return false;
-  const std::size_t bytes = std::size_t(whole * frameBytes_);
-  if (gain_) ScaleSamples({buffer.bytes.data(), bytes}, *gain_);
+  const std::size_t bytes = std::size_t(whole * pcm_.FrameBytes());
   buffer.header = WAVEHDR{};
   buffer.header.lpData = reinterpret_cast<LPSTR>(buffer.bytes.data());
   buffer.header.dwBufferLength = DWORD(bytes);

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "player/pcm_file.h"
 #include "player/playback_device.h"
-#include "wav/byte_source.h"
 
 namespace tarvel::win32 {
 
@@ -57,12 +57,7 @@ class WaveOutOutput final : public AudioOutput {
   std::function<void()> postEndOfPlay_;
   HWAVEOUT device_ = nullptr;
   HANDLE wake_ = nullptr;  // signalled by the device at each finished buffer
-  FileSource file_;
-  std::uint64_t dataOffset_ = 0;
-  std::int64_t frameBytes_ = 0;
-  std::uint32_t rate_ = 0;
-  std::optional<double> gain_;
-  std::int64_t frameCount_ = 0;
+  PcmFile pcm_;
   std::int64_t nextFrame_ = 0;  // the feeder's alone while it runs
   std::int64_t startFrame_ = 0;
   std::array<Buffer, kBuffers> buffers_;

@@ -155,8 +155,8 @@ class WindowEvents {
   virtual void OnInitDialog() = 0;
   // A click on a button, a check box (the box may have toggled itself; the
   // layer sets it again) or the match-play menu item. Escape arrives as a
-  // click on Abort (kIdAbort), also while that button is disabled. Enter
-  // clicks nothing.
+  // click on Abort (kIdAbort), also while that button is disabled; Enter as
+  // a click on the default button, Start, while it is enabled.
   virtual void OnClicked(ControlId id) = 0;
   // An edit's text changed (the target or the limit). An echo of the
   // layer's own SetText does no harm.

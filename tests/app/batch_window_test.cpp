@@ -39,33 +39,13 @@ QString EditText(MainDlg& dlg, int id) { return static_cast<QLineEdit*>(dlg.Cont
 QString LabelText(MainDlg& dlg, int id) { return static_cast<QLabel*>(dlg.Control(id))->text(); }
 int BarValue(MainDlg& dlg, int id) { return static_cast<QProgressBar*>(dlg.Control(id))->value(); }
 
-// Two tones and a slow swell; `seconds` long, stereo.
-void WriteMusic(const fs::path& path, double seconds, int seed) {
-  const int frames = static_cast<int>(44100 * seconds);
-  std::vector<std::int16_t> samples;
-  samples.reserve(static_cast<std::size_t>(frames) * 2);
-  for (int i = 0; i < frames; ++i) {
-    const double t = i / 44100.0;
-    const double v = 6000 * std::sin(2 * M_PI * (220 + 30 * seed) * t) +
-                     2500 * std::sin(2 * M_PI * 3300 * t) * std::sin(2 * M_PI * 1.5 * t);
-    samples.push_back(static_cast<std::int16_t>(v));
-    samples.push_back(static_cast<std::int16_t>(v * 0.8));
-  }
-  fs::create_directories(path.parent_path());
-  testing::WriteFileBytes(path, testing::MakeWav({}, samples));
-}
+using testing::WriteEightBit;
+using testing::WriteMusic;
 
 // A file long enough that a step of it is caught while it runs, also when
 // the machine is busy; its write needs a longer one.
 constexpr double kLongSeconds = 180.0;
 constexpr double kLongWriteSeconds = 600.0;
-
-// An 8-bit file: the reader refuses it with its message.
-void WriteEightBit(const fs::path& path) {
-  testing::WavSpec spec;
-  spec.bitsPerSample = 8;
-  testing::WriteFileBytes(path, testing::MakeWav(spec, std::vector<std::int16_t>(4410, 0x4080)));
-}
 
 std::vector<std::string> Results(MainDlg& dlg) {
   std::vector<std::string> results;

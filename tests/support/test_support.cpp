@@ -1,6 +1,8 @@
 #include "support/test_support.h"
 
+#include <cmath>
 #include <fstream>
+#include <numbers>
 #include <random>
 #include <stdexcept>
 
@@ -63,6 +65,28 @@ std::vector<std::uint8_t> MakeWav(const WavSpec& spec, const std::vector<std::in
   PutU32(out, dataSize);
   for (auto s : samples) PutU16(out, static_cast<std::uint16_t>(s));
   return out;
+}
+
+void WriteMusic(const std::filesystem::path& path, double seconds, int seed) {
+  const int frames = static_cast<int>(44100 * seconds);
+  std::vector<std::int16_t> samples;
+  samples.reserve(static_cast<std::size_t>(frames) * 2);
+  for (int i = 0; i < frames; ++i) {
+    const double t = i / 44100.0;
+    const double v = 6000 * std::sin(2 * std::numbers::pi * (220 + 30 * seed) * t) +
+                     2500 * std::sin(2 * std::numbers::pi * 3300 * t) * std::sin(2 * std::numbers::pi * 1.5 * t);
+    samples.push_back(static_cast<std::int16_t>(v));
+    samples.push_back(static_cast<std::int16_t>(v * 0.8));
+  }
+  std::filesystem::create_directories(path.parent_path());
+  WriteFileBytes(path, MakeWav({}, samples));
+}
+
+void WriteEightBit(const std::filesystem::path& path) {
+  WavSpec spec;
+  spec.bitsPerSample = 8;
+  std::filesystem::create_directories(path.parent_path());
+  WriteFileBytes(path, MakeWav(spec, std::vector<std::int16_t>(4410, 0x4080)));
 }
 
 }  // namespace tarvel::testing

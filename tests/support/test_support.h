@@ -84,5 +84,9 @@ struct WavSpec {
   std::uint16_t bitsPerSample = 16;
 };
 std::vector<std::uint8_t> MakeWav(const WavSpec& spec, const std::vector<std::int16_t>& samples);
+// Two tones and a slow swell; `seconds` long, stereo, its folders made.
+void WriteMusic(const std::filesystem::path& path, double seconds, int seed);
+// An 8-bit file, its folders made: the reader refuses it.
+void WriteEightBit(const std::filesystem::path& path);
 
 }  // namespace tarvel::testing

@@ -37,9 +37,4 @@ struct LayerWindow {
 // Settings with these two folders.
 Settings WithFolders(const std::filesystem::path& in, const std::filesystem::path& out);
 
-// Two tones and a slow swell; `seconds` long, stereo.
-void WriteMusic(const std::filesystem::path& path, double seconds, int seed);
-// An 8-bit file: the reader refuses it with its message.
-void WriteEightBit(const std::filesystem::path& path);
-
 }  // namespace tarvel::testing
