@@ -1,7 +1,9 @@
 // The dialog's messages, each routed to the layer's event for it.
 
 #include "filelist/file_row.h"
+#include "filelist/row_cells.h"
 #include "level/conversion_context.h"
+#include "texts/face_texts.h"
 #include "win32/graph_painter.h"
 #include "win32/main_face.h"
 #include "win32/wide_text.h"
@@ -127,7 +129,8 @@ LRESULT MainFace::OnListNotify(NMHDR& header) {
       }
       const FileRow& row = rows.rows[std::size_t(item.iItem)];
       if (item.mask & LVIF_TEXT) {
-        cellText_ = Widen(row.cells[std::size_t(item.iSubItem)]);
+        // The figures and the result as the window words them.
+        cellText_ = Widen(CellText(row, item.iSubItem, &WindowText));
         item.pszText = cellText_.data();
       }
       if (item.mask & LVIF_IMAGE) {
