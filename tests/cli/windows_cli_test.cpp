@@ -38,7 +38,8 @@ std::string Utf8(const fs::path& path) {
 // The rows of a JSON report by their file name.
 std::map<std::string, std::string> Statuses(const fs::path& report) {
   std::map<std::string, std::string> statuses;
-  for (const auto& row : ReadJson(report)["rows"]) {
+  const nlohmann::ordered_json json = ReadJson(report);  // the rows refer into it
+  for (const auto& row : json["rows"]) {
     statuses[row["subfolder"].get<std::string>() + row["file"].get<std::string>()] = row["status"];
   }
   return statuses;
