@@ -51,11 +51,12 @@ fs::path ReportFolder(const fs::path& report) {
 
 std::optional<int> CheckFolders(const CliOptions& options, FileList& list, std::ostream& err) {
   const Texts& texts = TextsFor(options.language);
-  if (!IsFolder(options.input)) {
-    return Refuse(err, texts.inputNotFound, TerminalText(options.input.string()));
-  }
+  // The folders as they are used from here on (on Windows "C:\in." is "C:\in").
   list.inputFolder = CleanFolder(options.input);
   list.outputFolder = CleanFolder(options.output);
+  if (!IsFolder(list.inputFolder)) {
+    return Refuse(err, texts.inputNotFound, TerminalText(options.input.string()));
+  }
   if (SameFolder(list.inputFolder, list.outputFolder)) {
     return Refuse(err, ShownMessage(texts, Notice::SameOutputFolder));
   }

@@ -44,8 +44,14 @@ EntryFacts FactsOf(const std::filesystem::path& path, std::error_code& ec);
 bool EntryExists(const std::filesystem::path& path);
 
 // The absolute path of what `path` leads to, links resolved; empty with
-// `ec` set when it does not exist.
+// `ec` set when it does not exist. Where the system cannot tell (Wine, for
+// a name ending in a dot), the absolute path as spelled.
 std::filesystem::path RealPath(const std::filesystem::path& path, std::error_code& ec);
+
+// `path` made absolute as the system reads a path its user typed: on
+// Windows a name's trailing dots and spaces go ("C:\out." is "C:\out" there,
+// in every program); elsewhere std::filesystem::absolute.
+std::filesystem::path AbsolutePath(const std::filesystem::path& path, std::error_code& ec);
 
 // Makes the folder `folder` in a parent that exists. False when nothing
 // was made: with `ec` clear when a folder is there already.

@@ -76,6 +76,8 @@ bool EntryExists(const fs::path& path) {
 
 fs::path RealPath(const fs::path& path, std::error_code& ec) { return fs::canonical(path, ec); }
 
+fs::path AbsolutePath(const fs::path& path, std::error_code& ec) { return fs::absolute(path, ec); }
+
 bool MakeFolder(const fs::path& folder, std::error_code& ec) { return fs::create_directory(folder, ec); }
 
 }  // namespace tarvel::platform

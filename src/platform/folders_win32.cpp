@@ -144,12 +144,27 @@ fs::path RealPath(const fs::path& path, std::error_code& ec) {
   }
   const std::wstring real = FinalPathOf(handle, path);
   ::CloseHandle(handle);
-  if (real.empty()) {
-    ec = std::make_error_code(std::errc::io_error);
-    return {};
-  }
   ec.clear();
-  return fs::path(WithoutLongPrefix(real));
+  // Where the system cannot say (Wine, for a name ending in a dot), the
+  // path as spelled, links along it unresolved.
+  return fs::path(WithoutLongPrefix(real.empty() ? SystemPath(path) : real));
+}
+
+fs::path AbsolutePath(const fs::path& path, std::error_code& ec) {
+  ec.clear();
+  if (path.empty()) return path;
+  std::wstring full(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) break;
+    if (length < full.size()) {
+      full.resize(length);
+      return fs::path(full);
+    }
+    full.resize(length + 1);
+  }
+  ec = ErrorFrom(::GetLastError());
+  return {};
 }
 
 bool MakeFolder(const fs::path& folder, std::error_code& ec) {

@@ -21,7 +21,7 @@ bool TrimmedByUsualForm(const std::filesystem::path& path) {
   return false;
 }
 
-// The path of an open handle within its volume: "\\users\\me".
+// The path of an open handle within its volume: "\users\me".
 std::wstring PathWithinVolume(HANDLE handle) {
   std::vector<std::uint8_t> buffer(sizeof(FILE_NAME_INFO) + 1024 * sizeof(wchar_t));
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -41,32 +41,13 @@ std::wstring DriveOf(const std::filesystem::path& path) {
   std::error_code ec;
   std::wstring text = path.is_absolute() ? path.native() : std::filesystem::absolute(path, ec).native();
   if (text.starts_with(L"\\\\?\\")) text.erase(0, 4);
-  const bool drive = text.size() >= 3 && std::iswalpha(text[0]) && text[1] == L':' && (text[2] == L'\\' || text[2] == L'/');
+  const bool drive =
+      text.size() >= 3 && std::iswalpha(text[0]) && text[1] == L':' && (text[2] == L'\\' || text[2] == L'/');
   return drive ? text.substr(0, 2) : std::wstring();
 }
 
-}  // namespace
-
-std::wstring SystemPath(const std::filesystem::path& path) {
-  if (path.native().starts_with(L"\\\\?\\")) return path.native();
-  std::error_code ec;
-  std::filesystem::path full = path.is_absolute() ? path : std::filesystem::absolute(path, ec);
-  if (ec) full = path;
-  const std::filesystem::path normal = full.lexically_normal();
-  std::wstring text = normal.wstring();
-  for (wchar_t& c : text) {
-    if (c == L'/') c = L'\\';
-  }
-  // Short paths keep their usual form: it is what messages and other
-  // programs expect, and it resolves "CON" and friends as Windows always did;
-  // only a name the usual form would trim needs the \\?\ form to be reached.
-  constexpr std::size_t kShortEnough = 240;
-  if ((text.size() < kShortEnough && !TrimmedByUsualForm(normal)) || text.starts_with(L"\\\\?\\")) return text;
-  if (text.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + text.substr(2);
-  return L"\\\\?\\" + text;
-}
-
-std::wstring FinalPathOf(HANDLE handle, const std::filesystem::path& openedBy) {
+// The path the system reports for an open handle, \\?\ form.
+std::wstring ReportedPathOf(HANDLE handle, const std::filesystem::path& openedBy) {
   std::wstring text(512, L'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     const DWORD length = ::GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()),
@@ -91,6 +72,27 @@ std::wstring FinalPathOf(HANDLE handle, const std::filesystem::path& openedBy) {
     return {};
   }
   return L"\\\\?\\" + drive + name;
+}
+
+}  // namespace
+
+std::wstring SystemPath(const std::filesystem::path& path) {
+  if (path.native().starts_with(L"\\\\?\\")) return path.native();
+  std::error_code ec;
+  std::filesystem::path full = path.is_absolute() ? path : std::filesystem::absolute(path, ec);
+  if (ec) full = path;
+  const std::filesystem::path normal = full.lexically_normal();
+  std::wstring text = normal.wstring();
+  for (wchar_t& c : text) {
+    if (c == L'/') c = L'\\';
+  }
+  // Short paths keep their usual form: it is what messages and other
+  // programs expect, and it resolves "CON" and friends as Windows always did;
+  // only a name the usual form would trim needs the \\?\ form to be reached.
+  constexpr std::size_t kShortEnough = 240;
+  if ((text.size() < kShortEnough && !TrimmedByUsualForm(normal)) || text.starts_with(L"\\\\?\\")) return text;
+  if (text.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + text.substr(2);
+  return L"\\\\?\\" + text;
 }
 
 int AdoptHandle(HANDLE handle) {
@@ -160,6 +162,20 @@ bool IdOf(HANDLE handle, FileId& id) {
   id.volume = info.dwVolumeSerialNumber;
   id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
+}
+
+std::wstring FinalPathOf(HANDLE handle, const std::filesystem::path& openedBy) {
+  const std::wstring reported = ReportedPathOf(handle, openedBy);
+  // Wine reports "sub." as "sub": a path that leads elsewhere is no answer.
+  FileId opened, found;
+  if (reported.empty() || !IdOf(handle, opened)) return {};
+  HANDLE again = ::CreateFileW(reported.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (again == INVALID_HANDLE_VALUE) return {};
+  const bool same = IdOf(again, found) && found == opened;
+  ::CloseHandle(again);
+  return same ? reported : std::wstring();
 }
 
 std::string Utf8FromWide(const wchar_t* text, std::size_t length) {

@@ -19,18 +19,6 @@ SmallTmpfs::~SmallTmpfs() = default;
 
 namespace {
 
-// std::filesystem goes through the C runtime here, which cannot reach a
-// long path nor a name ending in a dot ("sub." is trimmed to "sub", and
-// its remove_all then never ends): the W functions on the \\?\ form can.
-std::wstring ExactPath(const std::filesystem::path& path) {
-  const std::filesystem::path full = path.is_absolute() ? path : std::filesystem::current_path() / path;
-  std::wstring text = full.lexically_normal().make_preferred().native();
-  while (text.size() > 3 && text.back() == L'\\') text.pop_back();
-  if (text.starts_with(L"\\\\?\\")) return text;
-  if (text.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + text.substr(2);
-  return L"\\\\?\\" + text;
-}
-
 // Removes `path` and what is in it, each entry tried once (what cannot go
 // stays, and the walk still ends). Tests may leave files read-only; links
 // and junctions are removed as themselves, never followed.
@@ -57,8 +45,29 @@ void RemoveEntry(const std::wstring& path, DWORD attributes) {
 
 }  // namespace
 
+// std::filesystem goes through the C runtime here, which cannot reach a
+// long path nor a name ending in a dot ("sub." is trimmed to "sub", and
+// its remove_all then never ends): the W functions on the \\?\ form can.
+std::filesystem::path ExactPath(const std::filesystem::path& path) {
+  const std::filesystem::path full = path.is_absolute() ? path : std::filesystem::current_path() / path;
+  std::wstring text = full.lexically_normal().make_preferred().native();
+  while (text.size() > 3 && text.back() == L'\\') text.pop_back();
+  if (text.starts_with(L"\\\\?\\")) return text;
+  if (text.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + text.substr(2);
+  return L"\\\\?\\" + text;
+}
+
+void MakeFoldersExactly(const std::filesystem::path& folder) {
+  const std::filesystem::path full = folder.is_absolute() ? folder : std::filesystem::current_path() / folder;
+  std::filesystem::path at;
+  for (const std::filesystem::path& part : full) {
+    at /= part;
+    if (at.has_relative_path()) ::CreateDirectoryW(ExactPath(at).c_str(), nullptr);
+  }
+}
+
 void RemoveTree(const std::filesystem::path& path) {
-  const std::wstring root = ExactPath(path);
+  const std::wstring root = ExactPath(path).native();
   const DWORD attributes = ::GetFileAttributesW(root.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) RemoveEntry(root, attributes);
 }
