@@ -9,6 +9,7 @@
 
 #include "cli/terminal_text.h"
 #include "filelist/folder_scan.h"
+#include "platform/folders.h"
 
 namespace tarvel::cli {
 namespace {
@@ -20,6 +21,20 @@ bool Inside(const fs::path& path, const fs::path& folder) {
   return folderEnd == folder.end();
 }
 
+// The real path of `path` as far as it exists, the rest as spelled.
+fs::path WeaklyRealPath(const fs::path& path, std::error_code& ec) {
+  fs::path existing = path;
+  fs::path rest;
+  fs::path real = platform::RealPath(existing, ec);
+  while (ec && existing.has_relative_path()) {
+    rest = existing.filename() / rest;
+    existing = existing.parent_path();
+    real = platform::RealPath(existing, ec);
+  }
+  if (ec) return {};
+  return (real / rest).lexically_normal();
+}
+
 // `line` as a clean path relative to the input folder, or nothing when it
 // names no place below it.
 std::optional<fs::path> RelativePath(const std::string& line, const fs::path& inputFolder, const fs::path& realInput) {
@@ -28,7 +43,7 @@ std::optional<fs::path> RelativePath(const std::string& line, const fs::path& in
   if (path.is_absolute()) {
     std::error_code ec;
     const fs::path base = Inside(path, inputFolder) ? inputFolder : realInput;
-    const fs::path spelled = Inside(path, base) ? path : fs::weakly_canonical(path, ec);
+    const fs::path spelled = Inside(path, base) ? path : WeaklyRealPath(path, ec);
     if (ec || !Inside(spelled, base)) return std::nullopt;
     relative = spelled.lexically_relative(base);
   }
@@ -40,7 +55,7 @@ std::optional<fs::path> RelativePath(const std::string& line, const fs::path& in
 std::vector<fs::path> ListedFiles(std::istream& in, const fs::path& inputFolder, const Texts& texts,
                                   int& refused, std::ostream& err) {
   std::error_code ec;
-  const fs::path realInput = fs::canonical(inputFolder, ec);
+  const fs::path realInput = platform::RealPath(inputFolder, ec);
   std::vector<fs::path> files;
   std::set<fs::path> seen;
   const auto refuse = [&](const char* format, const std::string& line) {
@@ -56,11 +71,11 @@ std::vector<fs::path> ListedFiles(std::istream& in, const fs::path& inputFolder,
       continue;
     }
     const fs::path full = inputFolder / *relative;
-    if (!Inside(fs::weakly_canonical(full, ec), realInput) || ec) {
+    if (!Inside(WeaklyRealPath(full, ec), realInput) || ec) {
       refuse(texts.filesFromLinkOut, line);
       continue;
     }
-    if (!relative->has_filename() || fs::is_directory(full, ec)) {
+    if (!relative->has_filename() || platform::FactsOf(full, ec).type == fs::file_type::directory) {
       refuse(texts.filesFromFolder, line);
       continue;
     }
