@@ -31,6 +31,7 @@ struct Launch {
   std::vector<std::string> env;  // over LC_ALL=C.UTF-8, PATH and TMPDIR=scratch
   fs::path stdinFile;            // empty: /dev/null
   int stdoutFd = -1;             // the child's stdout instead of a file
+  bool ownConsole = false;       // Windows: a console of its own, for console control events
 };
 
 struct Child {
