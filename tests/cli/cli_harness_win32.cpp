@@ -11,6 +11,9 @@
 #include "cli_harness.h"
 
 namespace tarvel::cli_test {
+
+const std::string kTempVariable = "TMP";
+
 namespace {
 
 std::wstring Wide(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())).native(); }
