@@ -7,6 +7,9 @@
 # Inputs: tarvel-make-demo's folder (quiet and loud, stereo and mono,
 # clipped peaks) always; with --corpus or --small-corpus also the shared
 # benchmark corpus (../shared/bench/make-corpus.sh beside the project).
+# Then the conversion tests' own generated inputs: level_convert_tests of
+# both builds record each conversion's output and figures
+# (TARVEL_OUTPUT_DIGESTS), and the two records must be equal.
 # Needs build/ and build-windows/ built (LINUX_BUILD=DIR names another
 # Linux build folder).
 set -euo pipefail
@@ -46,13 +49,19 @@ fi
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 option_sets=("" "--no-repair" "--no-tone" "--limiter" "--limiter --limit 0.5 --no-tone"
              "--target 95 --limiter --no-repair" "--target 70 --no-repair --no-tone")
+# The corpus is an hour of audio: three sets that still turn each of
+# repair, tone and limiter on and off (ALL_OPTIONS=1 runs all of them).
+corpus_sets=("" "--no-repair" "--limiter --no-tone")
+[ "${ALL_OPTIONS:-0}" = 1 ] && corpus_sets=("${option_sets[@]}")
 # The table without the summary (it names the output folder), separators as on Linux.
 table() { sed '$d' "$1" | tr '\\' '/'; }
 sums() { (cd "$1" && find . -type f -name '*.wav' -print0 | sort -z | xargs -0 sha256sum); }
 
 runs=0 differ=0
 for input in "${inputs[@]}"; do
-  for options in "${option_sets[@]}"; do
+  sets=("${option_sets[@]}")
+  [ "$input" = "$work/demo" ] || sets=("${corpus_sets[@]}")
+  for options in "${sets[@]}"; do
     for memory in "" "--memory-limit 1"; do
       rm -rf "$work/lin" "$work/win"
       # shellcheck disable=SC2086
@@ -79,5 +88,20 @@ for input in "${inputs[@]}"; do
     done
   done
 done
+
+runs=$((runs + 1))
+TARVEL_OUTPUT_DIGESTS="$work/lin-digests.txt" "$linux_build/tests/level_convert_tests" >"$work/lin-tests.txt" 2>&1 ||
+  { echo "FAIL: level_convert_tests (Linux)"; tail -20 "$work/lin-tests.txt"; }
+TARVEL_OUTPUT_DIGESTS="$(winpath "$work/win-digests.txt")" bash scripts/wine-run.sh \
+  "$root/build-windows/tests/level_convert_tests.exe" >"$work/win-tests.txt" 2>&1 ||
+  { echo "FAIL: level_convert_tests (Windows)"; tail -20 "$work/win-tests.txt"; }
+conversions=$(wc -l <"$work/lin-digests.txt" 2>/dev/null || echo 0)
+if [ "$conversions" -gt 0 ] && cmp -s "$work/lin-digests.txt" "$work/win-digests.txt"; then
+  echo "same generated test inputs: $conversions conversions"
+else
+  echo "FAIL generated test inputs: the conversions' outputs or figures differ"
+  diff "$work/lin-digests.txt" "$work/win-digests.txt" 2>&1 | head -20 | sed 's/^/  /'
+  differ=$((differ + 1))
+fi
 echo "identity: $((runs - differ)) of $runs runs byte-identical"
 [ "$differ" -eq 0 ]

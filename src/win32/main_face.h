@@ -12,6 +12,7 @@
 #include <string>
 
 #include "win32/busy_popup.h"
+#include "win32/button_images.h"
 #include "win32/message_loop.h"
 #include "win32/static_tips.h"
 #include "window/face.h"
@@ -97,6 +98,7 @@ class MainFace final : public WindowFace {
   HACCEL mediaKeys_ = nullptr;
   HIMAGELIST rowImages_ = nullptr;
   std::array<HICON, 16> icons_{};
+  ButtonImages buttonImages_;
   std::unique_ptr<MessageLoop> loop_;
   std::unique_ptr<WindowPump> pump_;
   std::unique_ptr<StaticTips> tips_;

@@ -95,7 +95,7 @@ void MainFace::SetUpControls() {
   for (const ButtonIcon& b : kButtonIcons) {
     auto icon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(b.icon), IMAGE_ICON, 16, 16, 0));
     icons_[loaded++] = icon;
-    SendMessageW(Control(b.id), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    buttonImages_.Give(Control(b.id), icon, 16);
   }
   auto program = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(128), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
   auto small = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(128), IMAGE_ICON, 16, 16, 0));

@@ -6,62 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-
+#include "canvas.h"
 #include "display/graph_geometry.h"
 #include "win32/graph_painter.h"
 
 using namespace tarvel;
 using tarvel::win32::GraphData;
 using tarvel::win32::PaintGraph;
+using tarvel::testing::Canvas;
+using tarvel::testing::kMarker;
 
 namespace {
-
-constexpr COLORREF kMarker = RGB(200, 0, 200);  // what the frame's edge would be
-
-// A 32-bit top-down bitmap selected into a memory context, filled with the
-// marker colour.
-class Canvas {
- public:
-  Canvas(int width, int height) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    dc_ = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    pixels_ = static_cast<std::uint32_t*>(bits);
-    old_ = SelectObject(dc_, bitmap_);
-    for (int i = 0; i < width * height; ++i) pixels_[i] = 0x00C800C8;  // BGRA of the marker
-  }
-  ~Canvas() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  HDC dc() const { return dc_; }
-  COLORREF At(int x, int y) const {
-    GdiFlush();
-    const std::uint32_t p = pixels_[y * width_ + x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-  }
-  int Count(COLORREF colour) const {
-    int n = 0;
-    for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x) n += At(x, y) == colour;
-    return n;
-  }
-
- private:
-  int width_, height_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-  std::uint32_t* pixels_ = nullptr;
-};
 
 constexpr int kWidth = 126;  // a frame of 84 x 65 dialog units at 6 x 12
 constexpr int kHeight = 97;

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "cli/cli_harness.h"
 #include "filelist/folder_scan.h"
 #include "filelist/row_cells.h"
 #include "layer_window.h"
@@ -96,10 +96,11 @@ TEST_F(BatchPanelTest, ARunGivesTheRowsAndBytesOfTarvelBatch) {
   w.window.OnClicked(kIdStart);
 
   const fs::path report = dir_ / "rows.json";
-  const std::string command = std::string("'") + TARVEL_BATCH_BINARY + "' '" + in_.string() + "' '" +
-                              cliOut.string() + "' --target 91.37 --limiter --limit 0.5 --quiet --report '" +
-                              report.string() + "' >/dev/null";
-  ASSERT_NE(std::system(command.c_str()), -1);  // 1: the 8-bit row failed
+  const cli_test::Result batch =
+      cli_test::RunProgram(TARVEL_BATCH_BINARY, {in_.string(), cliOut.string(), "--target", "91.37", "--limiter",
+                                                 "--limit", "0.5", "--quiet", "--report", report.string()},
+                           dir_.path());
+  ASSERT_EQ(batch.status, 1) << batch.err;  // the 8-bit row failed
   ASSERT_TRUE(fs::exists(report));
   const auto rows = nlohmann::json::parse(ReadText(report)).at("rows");
   const char* keys[] = {"file",       "length", "input_time", "input_db",  "output_time", "output_db",
