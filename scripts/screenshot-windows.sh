@@ -5,7 +5,9 @@
 #   (none)        the list as it comes up
 #   --converted   after a run: 変換開始 clicked, "終了しました" answered, the
 #                 result cells and the graphs of the last file
-# Usage: scripts/screenshot.sh --windows [MODE] [output.png] [build folder]
+#   --dpi N       the window started at N DPI (the prefix's LogPixels), on
+#                 a screen as much larger
+# Usage: scripts/screenshot.sh --windows [MODE] [--dpi N] [output.png] [build folder]
 #   (the build folder defaults to build-windows; bash scripts/windows.sh
 #   makes it)
 set -euo pipefail
