@@ -49,13 +49,19 @@ fi
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 option_sets=("" "--no-repair" "--no-tone" "--limiter" "--limiter --limit 0.5 --no-tone"
              "--target 95 --limiter --no-repair" "--target 70 --no-repair --no-tone")
+# The corpus is an hour of audio: three sets that still turn each of
+# repair, tone and limiter on and off (ALL_OPTIONS=1 runs all of them).
+corpus_sets=("" "--no-repair" "--limiter --no-tone")
+[ "${ALL_OPTIONS:-0}" = 1 ] && corpus_sets=("${option_sets[@]}")
 # The table without the summary (it names the output folder), separators as on Linux.
 table() { sed '$d' "$1" | tr '\\' '/'; }
 sums() { (cd "$1" && find . -type f -name '*.wav' -print0 | sort -z | xargs -0 sha256sum); }
 
 runs=0 differ=0
 for input in "${inputs[@]}"; do
-  for options in "${option_sets[@]}"; do
+  sets=("${option_sets[@]}")
+  [ "$input" = "$work/demo" ] || sets=("${corpus_sets[@]}")
+  for options in "${sets[@]}"; do
     for memory in "" "--memory-limit 1"; do
       rm -rf "$work/lin" "$work/win"
       # shellcheck disable=SC2086
