@@ -176,13 +176,20 @@ Placed OutputFolder::Place(const std::filesystem::path& from, const std::filesys
   const std::wstring source = SystemPath(real / from);
   const std::wstring target = SystemPath(real / to);
   // Write-through: the call returns once the move is on the disk. An
-  // output another program holds open (without sharing its deletion)
-  // cannot be replaced: the move fails and the old file stays.
+  // output another program holds open cannot be replaced: the move fails
+  // and the old file stays. Windows refuses while any handle is open on
+  // the target, also a moment's (a virus scanner, the indexer, another
+  // run reading the file's time): such a hold is waited out, briefly.
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (::MoveFileExW(source.c_str(), target.c_str(), flags)) return Placed::Done;
-  const DWORD error = ::GetLastError();
-  if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return Taken(target);
-  return Placed::Failed;
+  constexpr int kTries = 6;  // about 0.3 s in all
+  for (int attempt = 1;; ++attempt) {
+    if (::MoveFileExW(source.c_str(), target.c_str(), flags)) return Placed::Done;
+    const DWORD error = ::GetLastError();
+    if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return Taken(target);
+    const bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+    if (!replace || !held || attempt == kTries) return Placed::Failed;
+    ::Sleep(10u << (attempt - 1));
+  }
 }
 
 bool OutputFolder::Remove(const std::filesystem::path& name) const {
