@@ -48,6 +48,25 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::vector<std::string> CsvFiles(const std::string& csv) {
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);  // the header
+  std::vector<std::string> files;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line.substr(0, line.size() - 1));  // no "\r"
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+    if (cells.size() != 13u) {
+      ADD_FAILURE() << "not 13 cells: " << line;
+      continue;
+    }
+    files.push_back(cells[9] + " " + cells[0]);
+    for (int c : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11}) EXPECT_NE(cells[c].rfind('\'', 0), 0u) << line;
+  }
+  return files;
+}
+
 std::vector<std::int16_t> Tone(int seed, double seconds, int channels, double amplitude) {
   const int frames = static_cast<int>(44100 * seconds);
   std::vector<std::int16_t> samples;
@@ -70,6 +89,15 @@ void BatchCli::MakeFolder() {
   WriteWav(in / "album" / "Song.WAV", Tone(1, 4.0));
   WriteWav(in / "album" / "mono.wav", Tone(2, 3.5, 1), {1, 1, 44100, 16});
   WriteWav(in / "album" / "eight-bit.wav", std::vector<std::int16_t>(2000, 0), {1, 2, 44100, 8});
+}
+
+void BatchCli::ExpectUsageErrors(const std::vector<UsageCase>& cases) {
+  for (const auto& c : cases) {
+    const Result run = Batch(c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << c.message;
+  }
 }
 
 }  // namespace tarvel::cli_test

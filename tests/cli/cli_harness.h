@@ -31,6 +31,7 @@ struct Launch {
   std::vector<std::string> env;  // over LC_ALL=C.UTF-8, PATH and TMPDIR=scratch
   fs::path stdinFile;            // empty: /dev/null
   int stdoutFd = -1;             // the child's stdout instead of a file
+  bool ownConsole = false;       // Windows: a console of its own, for console control events
 };
 
 struct Child {
@@ -88,10 +89,23 @@ class Holds {
   std::unique_ptr<FolderWatch> watch_;
 };
 
+// The separator of folders in the paths tarvel-batch prints and reports.
+inline const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
+// The variable that names the temporary folder first: TMPDIR, or TMP on Windows.
+extern const std::string kTempVariable;
+
 std::string ReadText(const fs::path& path);
 nlohmann::ordered_json ReadJson(const fs::path& path);
 std::vector<std::string> Names(const fs::path& folder);
 std::vector<std::string> Lines(const std::string& text);
+// The rows of a CSV report as "subfolder file" (the raw cells); fails the
+// test where a number cell is guarded like a name.
+std::vector<std::string> CsvFiles(const std::string& csv);
+
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string message;  // in what stderr says
+};
 
 std::vector<std::int16_t> Tone(int seed, double seconds, int channels = 2, double amplitude = 5000);
 void WriteWav(const fs::path& path, const std::vector<std::int16_t>& samples, testing::WavSpec spec = {});
@@ -108,6 +122,8 @@ class BatchCli : public ::testing::Test {
   }
   // top.wav, album/Song.WAV, album/mono.wav and album/eight-bit.wav (fails).
   void MakeFolder();
+  // Each case is refused before any work: exit 2, its message, nothing on stdout.
+  void ExpectUsageErrors(const std::vector<UsageCase>& cases);
 };
 
 }  // namespace tarvel::cli_test

@@ -14,6 +14,9 @@
 extern char** environ;
 
 namespace tarvel::cli_test {
+
+const std::string kTempVariable = "TMPDIR";
+
 namespace {
 
 // The fixed environment; an extra "NAME=value" replaces the fixed one of that name.

@@ -11,6 +11,9 @@
 #include "cli_harness.h"
 
 namespace tarvel::cli_test {
+
+const std::string kTempVariable = "TMP";
+
 namespace {
 
 std::wstring Wide(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())).native(); }
@@ -82,10 +85,12 @@ Child StartProgram(const std::string& program, std::vector<std::string> args, co
   PROCESS_INFORMATION started{};
   Child child{-1, scratch, nullptr};
   // A process group of its own: the Ctrl-Break a test sends reaches this
-  // program and nothing else.
-  if (::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, environment.data(), nullptr, &startup,
-                       &started)) {
+  // program and nothing else. With a console of its own, that console is
+  // the group: a group would also make it ignore Ctrl-C.
+  const DWORD flags =
+      CREATE_UNICODE_ENVIRONMENT | (launch.ownConsole ? CREATE_NEW_CONSOLE : CREATE_NEW_PROCESS_GROUP);
+  if (::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, flags, environment.data(), nullptr,
+                       &startup, &started)) {
     ::CloseHandle(started.hThread);
     child.pid = static_cast<pid_t>(started.dwProcessId);
     child.process = started.hProcess;

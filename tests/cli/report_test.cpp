@@ -153,29 +153,23 @@ TEST_F(BatchCli, EveryReadFailureHasItsStatusWord) {
 }
 
 // --report -: the JSON alone on standard output, the table on stderr (or
-// nothing but the summary with --quiet); names that are not UTF-8 stay
-// UTF-8 in both reports, with the byte escaped.
-TEST_F(BatchCli, ReportToStandardOutputAndNamesThatAreNotUtf8) {
+// nothing but the summary with --quiet).
+TEST_F(BatchCli, ReportToStandardOutputAndTheTableToStderr) {
   WriteWav(in / "ok.wav", Tone(0, 3.5));
-  WriteWav(in / "bad\xff name.wav", Tone(1, 3.5));
+  WriteWav(in / "also ok.wav", Tone(1, 3.5));
   const Result run = Batch({in.string(), out.string(), "--report", "-", "-n"});
   EXPECT_EQ(run.status, 0) << run.err;
   const auto report = nlohmann::ordered_json::parse(run.out);
   ASSERT_EQ(report["rows"].size(), 2u);
-  EXPECT_EQ(report["rows"][0]["file"], "bad\\xff name.wav");
+  EXPECT_EQ(report["rows"][0]["file"], "also ok.wav");
   EXPECT_EQ(report["settings"]["dry_run"], true);
   EXPECT_EQ(Lines(run.err).size(), 4u) << run.err;  // header, two rows, summary
-  EXPECT_NE(run.err.find("bad\\xff name.wav"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("also ok.wav"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("2 files: 2 OK"), std::string::npos) << run.err;
 
   const Result quiet = Batch({in.string(), out.string(), "--report", "-", "-n", "-q"});
   EXPECT_EQ(nlohmann::ordered_json::parse(quiet.out)["rows"].size(), 2u);
   EXPECT_EQ(quiet.err, "2 files: 2 OK, 0 skipped, 0 failed; dry run, nothing written\n");
-
-  ASSERT_EQ(Batch({in.string(), out.string(), "-q", "--report", (dir / "r.csv").string()}).status, 0);
-  const std::string csv = ReadText(dir / "r.csv");
-  EXPECT_NE(csv.find("\r\nbad\\xff name.wav,"), std::string::npos) << csv;
-  EXPECT_EQ(csv.find('\xff'), std::string::npos);
 }
 
 }  // namespace

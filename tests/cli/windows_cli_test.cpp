@@ -1,7 +1,7 @@
 // What tarvel-batch does on Windows in place of POSIX's ways: names in any
 // language on the command line and in the tree, paths past MAX_PATH, names
-// Windows cannot hold, an output another program holds open, Ctrl-Break
-// and a killed run's leftovers.
+// Windows cannot hold, an output another program holds open, Ctrl-C,
+// Ctrl-Break and a closed console, and a killed run's leftovers.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -14,15 +14,17 @@
 namespace tarvel::cli_test {
 namespace {
 
-// A path in its \\?\ form, which no length or device name stops.
+// A path in its \\?\ form, which no length or device name stops. Built
+// by hand: GetFullPathNameW, behind fs::absolute, would trim "sub." to
+// "sub"; the test's folders are absolute already.
 fs::path Long(const fs::path& path) {
-  return fs::path(L"\\\\?\\" + fs::absolute(path).make_preferred().native());
+  return fs::path(L"\\\\?\\" + fs::path(path).make_preferred().native());
 }
 
 // Makes every folder along `folder` through its \\?\ form.
 void MakeFolders(const fs::path& folder) {
   fs::path at;
-  for (const fs::path& part : fs::absolute(folder)) {
+  for (const fs::path& part : folder) {
     at /= part;
     if (at.has_relative_path()) ::CreateDirectoryW(Long(at).c_str(), nullptr);
   }
@@ -118,19 +120,21 @@ TEST_F(WindowsCli, AnOutputHeldOpenIsNotReplaced) {
   EXPECT_EQ(Names(out), std::vector<std::string>{"a.wav"}) << "no part file left";
 }
 
-// A run held after reading its first row, then stopped from outside.
+// A run on two lanes held after reading its first two rows, then stopped
+// from outside; the third row waits.
 class StoppedRun : public WindowsCli {
  protected:
   void SetUp() override {
-    WriteWav(in / "a.wav", Tone(0, 3.5));
-    WriteWav(in / "b.wav", Tone(1, 3.5));
+    for (int k = 0; k < 3; ++k) WriteWav(in / ("f" + std::to_string(k) + ".wav"), Tone(k, 3.5));
     launch.env = {holds.Env()};
   }
-  // Starts the run (file-backed, so it has temporary files) and waits until row 0 is held.
+  // A run left held by a failed assertion goes on and ends by itself.
+  void TearDown() override { holds.ReleaseAll(); }
+  // Starts the run (file-backed, so it has temporary files) and waits until rows 0 and 1 are held.
   Child StartHeld() {
-    Child child = StartProgram(TARVEL_BATCH_BINARY, {in.string(), out.string(), "-j", "1", "--memory-limit", "1"},
+    Child child = StartProgram(TARVEL_BATCH_BINARY, {in.string(), out.string(), "-j", "2", "--memory-limit", "1"},
                                dir.path(), launch);
-    EXPECT_TRUE(holds.WaitFor({0}));
+    EXPECT_TRUE(holds.WaitFor({0, 1}));
     return child;
   }
   // Folders of tarvel-batch's temporary files in the scratch folder (the run's TMP).
@@ -141,32 +145,93 @@ class StoppedRun : public WindowsCli {
     }
     return found;
   }
+  // What the run left in the output folder.
+  std::vector<std::string> Written() { return fs::exists(out) ? Names(out) : std::vector<std::string>{}; }
   Holds holds{dir / "holds"};
 };
 
-TEST_F(StoppedRun, CtrlBreakStopsTheRunAndCleansUp) {
-  const Child child = StartHeld();
-  ASSERT_EQ(TempFolders().size(), 1u);
-  if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(child.pid))) {
-    holds.ReleaseAll();
-    FinishProgram(child);
-    GTEST_SKIP() << "no console to send Ctrl-Break through (error " << ::GetLastError() << ")";
+// Events sent through the run's console reach this process too, which is
+// attached to it while it sends them: here they do nothing.
+BOOL WINAPI IgnoreConsoleEvent(DWORD) { return TRUE; }
+
+// Ctrl-C pressed in the run's console (which the run must have of its own).
+::testing::AssertionResult PressCtrlC(const Child& child) {
+  static const bool ignoring = ::SetConsoleCtrlHandler(IgnoreConsoleEvent, TRUE);
+  (void)ignoring;
+  ::FreeConsole();
+  if (!::AttachConsole(static_cast<DWORD>(child.pid))) {
+    return ::testing::AssertionFailure() << "cannot attach to the run's console (error " << ::GetLastError() << ")";
   }
+  const bool sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  const DWORD error = ::GetLastError();
+  ::FreeConsole();
+  if (!sent) return ::testing::AssertionFailure() << "Ctrl-C not sent (error " << error << ")";
+  return ::testing::AssertionSuccess();
+}
+
+// An event delivered the way Windows delivers Ctrl-Break and a closed
+// console: a thread of the system's control routine started in the
+// process. Wine's console raises Ctrl-C only, so this is the way there.
+::testing::AssertionResult Deliver(const Child& child, DWORD event) {
+  const FARPROC routine = ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine");
+  if (routine == nullptr) return ::testing::AssertionFailure() << "kernel32 has no CtrlRoutine";
+  HANDLE thread = ::CreateRemoteThread(child.process, nullptr, 0,
+                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(routine)),
+                                       reinterpret_cast<void*>(static_cast<ULONG_PTR>(event)), 0, nullptr);
+  if (thread == nullptr) {
+    return ::testing::AssertionFailure() << "no thread started in the run (error " << ::GetLastError() << ")";
+  }
+  ::CloseHandle(thread);
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Send(const Child& child, DWORD event) {
+  return event == CTRL_C_EVENT ? PressCtrlC(child) : Deliver(child, event);
+}
+
+struct Stop {
+  const char* name;
+  DWORD event;
+};
+
+// A run stopped from its console while row 0 is held.
+class ConsoleEvent : public StoppedRun, public ::testing::WithParamInterface<Stop> {};
+
+// The run stops as after Ctrl-C on Linux: it aborts the row under way,
+// cleans up and leaves the later rows untouched.
+TEST_P(ConsoleEvent, StopsTheRunAndCleansUp) {
+  launch.ownConsole = true;
+  FolderWatch messages(dir.path());  // stderr.txt is written there
+  const Child child = StartHeld();
+  ASSERT_FALSE(TempFolders().empty());
+  const auto sent = Send(child, GetParam().event);
+  const bool told = sent && messages.WaitUntil([&] {
+    return ReadText(dir / "stderr.txt").find("Interrupted") != std::string::npos;
+  });
+  if (!told) ::TerminateProcess(child.process, 9);
   holds.ReleaseAll();
   const Result run = FinishProgram(child);
+  ASSERT_TRUE(sent);
+  ASSERT_TRUE(told) << run.err;
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("Interrupted"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("3 files: 0 OK, 0 skipped, 0 failed, 2 aborted, 1 not converted (aborted)"),
+            std::string::npos)
+      << run.out;
   EXPECT_TRUE(TempFolders().empty());
-  EXPECT_FALSE(fs::exists(out / "b.wav")) << "later rows stay untouched";
+  EXPECT_EQ(Written(), std::vector<std::string>{}) << "nothing written, no part file left";
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, ConsoleEvent,
+                         ::testing::Values(Stop{"CtrlC", CTRL_C_EVENT}, Stop{"CtrlBreak", CTRL_BREAK_EVENT}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoppedRun, AKilledRunsLeftoversGoWithTheNextRun) {
   const Child child = StartHeld();
-  ASSERT_EQ(TempFolders().size(), 1u);
+  ASSERT_FALSE(TempFolders().empty());
   ::TerminateProcess(child.process, 9);  // as Task Manager ends it: no cleanup at all
   FinishProgram(child);
   holds.ReleaseAll();
-  ASSERT_EQ(TempFolders().size(), 1u);
+  ASSERT_FALSE(TempFolders().empty());
   launch.env = {};
   const Result again = Batch({in.string(), out.string()});
   EXPECT_EQ(again.status, 0) << again.err;
