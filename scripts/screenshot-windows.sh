@@ -5,16 +5,23 @@
 #   (none)        the list as it comes up
 #   --converted   after a run: 変換開始 clicked, "終了しました" answered, the
 #                 result cells and the graphs of the last file
-# Usage: scripts/screenshot.sh --windows [MODE] [output.png] [build folder]
+#   --dpi N       the window started at N DPI (the prefix's LogPixels), on
+#                 a screen as much larger
+# Usage: scripts/screenshot.sh --windows [MODE] [--dpi N] [output.png] [build folder]
 #   (the build folder defaults to build-windows; bash scripts/windows.sh
 #   makes it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 mode=still
-case "${1:-}" in
-  --converted) mode=converted; shift ;;
-esac
+dpi=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --converted) mode=converted; shift ;;
+    --dpi) dpi=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 out="$(realpath -m "${1:-screenshot-windows.png}")"
 build="$(realpath "${2:-build-windows}")"
 [ -f "$build/bin/tarvel.exe" ] || { echo "no $build/bin/tarvel.exe; build first (bash scripts/windows.sh)" >&2; exit 1; }
@@ -51,9 +58,12 @@ windows_path() { local p="Z:${1//\//\\}"; printf '%s' "${p//\\/\\\\}"; }
   printf '"WR_PATH"="%s"\r\n' "$(windows_path "$work/出力")"
 } | iconv -f UTF-8 -t UTF-16 >"$work/settings.reg"
 run regedit /S 'Z:'"${work//\//\\}"'\settings.reg' >/dev/null 2>&1
+if [ -n "$dpi" ]; then
+  run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+fi
 
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "$((1024 * ${dpi:-96} / 96))x$((768 * ${dpi:-96} / 96))x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 read -r number <"$work/display"
 export TARVEL_WINE_DISPLAY=":$number" DISPLAY=":$number"

@@ -11,7 +11,7 @@
 #                 result cells and the graphs of the last file ("終了しました"
 #                 answered)
 # Usage: scripts/screenshot.sh [MODE] [output.png] [build folder]
-#        scripts/screenshot.sh --windows [--converted] [output.png] [build folder]
+#        scripts/screenshot.sh --windows [--converted] [--dpi N] [output.png] [build folder]
 #          the Windows window under Wine (scripts/screenshot-windows.sh)
 # The input files carry a fixed time. SHOT_FOLDER=DIR works in DIR (made
 # empty first) instead of a new temporary folder, so that two builds'

@@ -212,11 +212,7 @@ void BatchRun::RunSequential() {
 
 std::vector<int> BatchRun::LargestInputFirst() const {
   std::vector<std::pair<std::uintmax_t, int>> sized;
-  for (int row = 0; row < rowCount_; ++row) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(RowInputPath(list_, list_.rows[row]), ec);
-    sized.emplace_back(ec ? 0 : size, row);
-  }
+  for (int row = 0; row < rowCount_; ++row) sized.emplace_back(RowInputSize(list_, list_.rows[row]), row);
   std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<int> order;
   for (const auto& entry : sized) order.push_back(entry.second);

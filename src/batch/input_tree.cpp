@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filelist/folder_scan.h"
+#include "platform/folders.h"
 
 namespace tarvel {
 namespace fs = std::filesystem;
@@ -17,14 +18,14 @@ InputTree::InputTree(const FileList& list) {
     const fs::path folder = RowInputPath(list, row).parent_path();
     if (!seen.insert(folder).second) continue;
     std::error_code ec;
-    const fs::path real = fs::canonical(folder, ec);
+    const fs::path real = platform::RealPath(folder, ec);
     if (const auto identity = IdentityOf(folder); identity && !ec) folders_.emplace(*identity, real);
   }
 }
 
 void InputTree::Walk(const fs::path& root) {
   std::error_code ec;
-  const fs::path realRoot = fs::canonical(root, ec);
+  const fs::path realRoot = platform::RealPath(root, ec);
   const auto rootIdentity = IdentityOf(root);
   if (ec || !rootIdentity) return;
   const auto inRoot = [&](const fs::path& real) {
@@ -35,18 +36,18 @@ void InputTree::Walk(const fs::path& root) {
   while (!pending.empty()) {
     const fs::path folder = std::move(pending.back());
     pending.pop_back();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code typeError;
-      if (!it->is_directory(typeError)) continue;
-      fs::path real = it->path();
-      if (it->is_symlink(typeError)) {
-        real = fs::canonical(it->path(), typeError);
+    // An unreadable folder hides only its own subfolders.
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder, ec)) {
+      if (entry.facts.type != fs::file_type::directory) continue;
+      fs::path real = folder / entry.name;
+      if (entry.isLink) {
+        std::error_code typeError;
+        real = platform::RealPath(real, typeError);
         if (typeError || inRoot(real)) continue;  // a link within the tree adds no folder
       }
       const auto identity = IdentityOf(real);
       if (identity && folders_.emplace(*identity, real).second) pending.push_back(std::move(real));
     }
-    ec.clear();  // an unreadable folder hides only its own subfolders
   }
 }
 
@@ -58,7 +59,8 @@ std::optional<fs::path> InputTree::Holds(const OutputFolder& folder, bool throug
   for (const FolderIdentity& above : folder.Lineage()) {
     if (folders_.contains(above)) {
       std::error_code ec;
-      return fs::weakly_canonical(folder.Path(), ec);
+      const fs::path real = platform::RealPath(folder.Path(), ec);
+      return ec ? folder.Path() : real;
     }
   }
   return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/folders.h"
+
 namespace tarvel {
 namespace fs = std::filesystem;
 
@@ -19,13 +21,13 @@ bool MakeOutputFolders(const fs::path& folder, const std::function<void()>& pump
     if (pumpOne) pumpOne();
     position = text.find(kSep, position + 1);
     prefix = text.substr(0, position);
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(prefix, ec))) continue;
+    if (platform::EntryExists(prefix)) continue;
     if (prefix.size() == 2 && prefix[1] == ':') continue;
-    // create_directory also reports an entry that appeared meanwhile as
-    // a success only when it is a folder, which is what we want.
-    fs::create_directory(prefix, ec);
-    if (ec || !fs::is_directory(prefix, ec)) result = false;
+    // An entry that appeared meanwhile counts as made only when it is a
+    // folder, which is what we want.
+    std::error_code ec;
+    platform::MakeFolder(prefix, ec);
+    if (ec || platform::FactsOf(prefix, ec).type != fs::file_type::directory) result = false;
   }
   return result;
 }

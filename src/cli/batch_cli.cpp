@@ -111,11 +111,7 @@ int TableWidth(platform::Stream stream) {
 
 std::vector<std::uint64_t> RowSizes(const FileList& list) {
   std::vector<std::uint64_t> sizes;
-  for (const FileRow& row : list.rows) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(RowInputPath(list, row), ec);
-    sizes.push_back(ec ? 0 : size);
-  }
+  for (const FileRow& row : list.rows) sizes.push_back(RowInputSize(list, row));
   return sizes;
 }
 

@@ -11,19 +11,25 @@
 #include "cli/terminal_text.h"
 #include "filelist/folder_relation.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "wav/temp_folder.h"
 
 namespace tarvel::cli {
 namespace {
 namespace fs = std::filesystem;
 
+bool IsFolder(const fs::path& path) {
+  std::error_code ec;
+  return platform::FactsOf(path, ec).type == fs::file_type::directory;
+}
+
 // Why `report` cannot be made, or nothing.
 const char* ReportProblem(const fs::path& report, const Texts& texts) {
   const fs::path folder = ReportFolder(report);
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return texts.reportNoFolder;
+  if (!IsFolder(folder)) return texts.reportNoFolder;
   if (!platform::FolderTakesNewFiles(folder)) return texts.reportFolderNotWritable;
-  const fs::file_status status = fs::status(report, ec);
+  std::error_code ec;
+  const fs::file_status status(platform::FactsOf(report, ec).type);
   if (fs::is_directory(status)) return texts.reportIsFolder;
   // The report is renamed into place: over a device or a pipe it would replace it.
   if (fs::exists(status) && !fs::is_regular_file(status)) return texts.reportNotAFile;
@@ -45,11 +51,12 @@ fs::path ReportFolder(const fs::path& report) {
 
 std::optional<int> CheckFolders(const CliOptions& options, FileList& list, std::ostream& err) {
   const Texts& texts = TextsFor(options.language);
-  if (std::error_code ec; !fs::is_directory(options.input, ec)) {
-    return Refuse(err, texts.inputNotFound, TerminalText(options.input.string()));
-  }
+  // The folders as they are used from here on (on Windows "C:\in." is "C:\in").
   list.inputFolder = CleanFolder(options.input);
   list.outputFolder = CleanFolder(options.output);
+  if (!IsFolder(list.inputFolder)) {
+    return Refuse(err, texts.inputNotFound, TerminalText(options.input.string()));
+  }
   if (SameFolder(list.inputFolder, list.outputFolder)) {
     return Refuse(err, ShownMessage(texts, Notice::SameOutputFolder));
   }
@@ -67,11 +74,10 @@ std::optional<int> CheckWritablePaths(const CliOptions& options, fs::path& tempB
       return Refuse(err, texts.reportProblem, TerminalText(options.report.string()), problem);
     }
   }
-  std::error_code ec;
   tempBase = options.tempDir.empty() ? SystemTempFolder() : options.tempDir;
   const char* variable = platform::TempFolderVariable();
   const std::string named = !options.tempDir.empty() ? "--temp-dir" : variable != nullptr ? variable : texts.systemTemp;
-  if (!fs::is_directory(tempBase, ec)) return Refuse(err, texts.tempNoFolder, named, TerminalText(tempBase.string()));
+  if (!IsFolder(tempBase)) return Refuse(err, texts.tempNoFolder, named, TerminalText(tempBase.string()));
   if (!platform::MayWriteFolder(tempBase)) return Refuse(err, texts.tempNotWritable, named, TerminalText(tempBase.string()));
   return std::nullopt;
 }
@@ -81,18 +87,22 @@ std::optional<int> MakeOutputFolder(const CliOptions& options, const FileList& l
   const Texts& texts = TextsFor(options.language);
   const std::string shown = TerminalText(options.output.string());
   std::error_code ec;
-  const fs::file_status status = fs::status(list.outputFolder, ec);
+  const fs::file_status status(platform::FactsOf(list.outputFolder, ec).type);
   if (fs::exists(status) && !fs::is_directory(status)) return Refuse(err, texts.outputNotFolder, shown);
   if (fs::exists(status)) return std::nullopt;
-  if (options.dryRun) {
-    // Nothing is made: the nearest folder that exists must be one.
-    fs::path existing = list.outputFolder.parent_path();
-    while (!fs::exists(existing, ec) && existing.has_relative_path()) existing = existing.parent_path();
-    if (!fs::is_directory(existing, ec)) return Refuse(err, texts.outputCannotBeMade, shown, std::strerror(ENOTDIR));
-    return std::nullopt;
+  // Nothing is made on a dry run: the nearest folder that exists must be one.
+  fs::path existing = list.outputFolder.parent_path();
+  while (!fs::exists(fs::file_status(platform::FactsOf(existing, ec).type)) && existing.has_relative_path()) {
+    existing = existing.parent_path();
   }
-  if (!fs::create_directories(list.outputFolder, ec) && !fs::is_directory(list.outputFolder, ec)) {
-    return Refuse(err, texts.outputCannotBeMade, shown, ec.message());
+  if (!IsFolder(existing)) return Refuse(err, texts.outputCannotBeMade, shown, std::strerror(ENOTDIR));
+  if (options.dryRun) return std::nullopt;
+  // Made level by level below it; the first failure is the one to tell.
+  const fs::path below = list.outputFolder.lexically_relative(existing);
+  fs::path level = existing;
+  for (const fs::path& part : below) {
+    level /= part;
+    if (!platform::MakeFolder(level, ec) && ec) return Refuse(err, texts.outputCannotBeMade, shown, ec.message());
   }
   return std::nullopt;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/folders.h"
+
 namespace tarvel {
 namespace fs = std::filesystem;
 
@@ -24,7 +26,7 @@ bool Inside(const fs::path& inner, const fs::path& outer) {
 
 fs::path CleanFolder(const fs::path& folder) {
   std::error_code ec;
-  fs::path clean = fs::absolute(folder, ec).lexically_normal();
+  fs::path clean = platform::AbsolutePath(folder, ec).lexically_normal();
   if (clean.has_relative_path() && !clean.has_filename()) clean = clean.parent_path();
   return clean;
 }

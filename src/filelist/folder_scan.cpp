@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <set>
 #include <vector>
+
+#include "platform/files.h"
+#include "platform/folders.h"
 
 namespace tarvel {
 namespace fs = std::filesystem;
@@ -30,19 +32,23 @@ bool LessCaseInsensitive(const std::string& a, const std::string& b) {
 struct Entry {
   std::string name;  // UTF-8
   fs::path path;
-  bool isDirectory = false;
+  bool isDirectory = false;  // also a link to one
+  bool isLink = false;
+  platform::EntryFacts facts;
   std::error_code typeError;  // set when the type could not be told
 };
 
 // The entries of one folder in name order; an unreadable folder has none.
 std::vector<Entry> ListFolder(const fs::path& folder, std::error_code& ec) {
   std::vector<Entry> entries;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+  for (platform::FolderEntry& listed : platform::ListFolder(folder, ec)) {
     Entry entry;
-    entry.name = Utf8FromPath(it->path().filename());
-    entry.path = it->path();
-    entry.isDirectory = it->is_directory(entry.typeError);  // follows links
+    entry.name = Utf8FromPath(listed.name);
+    entry.path = folder / listed.name;
+    entry.isDirectory = listed.facts.type == fs::file_type::directory;
+    entry.isLink = listed.isLink;
+    entry.facts = listed.facts;
+    entry.typeError = listed.typeError;
     entries.push_back(std::move(entry));
   }
   std::sort(entries.begin(), entries.end(),
@@ -53,11 +59,8 @@ std::vector<Entry> ListFolder(const fs::path& folder, std::error_code& ec) {
 FileRow MakeRow(const Entry& entry, const std::string& subfolder) {
   FileRow row;
   row.cells[kColName] = entry.name;
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(entry.path, ec);
-  row.cells[kColLength] = LengthText(ec ? 0 : size);
-  const auto time = fs::last_write_time(entry.path, ec);
-  if (!ec) row.cells[kColInputTime] = LocalTimeText(time);
+  row.cells[kColLength] = LengthText(entry.facts.size);
+  if (entry.facts.lastWrite) row.cells[kColInputTime] = LocalTimeText(*entry.facts.lastWrite);
   row.cells[kColSubfolder] = subfolder;
   return row;
 }
@@ -68,7 +71,7 @@ class Scanner {
           const std::function<void()>& eachFolder)
       : pattern_(pattern), skipped_(skipped), eachFolder_(eachFolder) {
     std::error_code ec;
-    rootCanonical_ = fs::canonical(root, ec);
+    rootCanonical_ = platform::RealPath(root, ec);
   }
 
   // Blocks in visiting order; the list shows them in reverse.
@@ -76,7 +79,7 @@ class Scanner {
 
   void Visit(const fs::path& folder, const std::string& subfolder) {
     std::error_code ec;
-    const fs::path canonical = fs::canonical(folder, ec);
+    const fs::path canonical = platform::RealPath(folder, ec);
     if (!ec && !visited_.insert(canonical).second) return;
     if (eachFolder_) eachFolder_();
     std::error_code listError;
@@ -93,7 +96,7 @@ class Scanner {
     }
     blocks.push_back(std::move(block));
     for (const Entry& entry : entries) {
-      if (entry.isDirectory && ShouldEnter(entry.path)) {
+      if (entry.isDirectory && ShouldEnter(entry)) {
         Visit(entry.path, subfolder + entry.name + static_cast<char>(fs::path::preferred_separator));
       }
     }
@@ -101,10 +104,10 @@ class Scanner {
 
  private:
   // A link into the scanned tree would list its files twice (or loop).
-  bool ShouldEnter(const fs::path& directory) const {
+  bool ShouldEnter(const Entry& directory) const {
+    if (!directory.isLink) return true;
     std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(directory, ec))) return true;
-    const fs::path target = fs::canonical(directory, ec);
+    const fs::path target = platform::RealPath(directory.path, ec);
     if (ec || rootCanonical_.empty()) return false;
     const auto [rootEnd, targetPos] = std::mismatch(rootCanonical_.begin(), rootCanonical_.end(),
                                                     target.begin(), target.end());
@@ -199,13 +202,20 @@ fs::path RowOutputPath(const FileList& list, const FileRow& row) {
   return list.outputFolder / PathFromUtf8(row.cells[kColSubfolder] + row.cells[kColName]);
 }
 
+std::uintmax_t RowInputSize(const FileList& list, const FileRow& row) {
+  std::error_code ec;
+  return platform::FactsOf(RowInputPath(list, row), ec).size;
+}
+
 std::optional<fs::file_time_type> ReadableFileTime(const fs::path& path) {
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  if (!std::ifstream(path, std::ios::binary).is_open()) return std::nullopt;
-  const auto time = fs::last_write_time(path, ec);
-  if (ec) return std::nullopt;
-  return time;
+  const platform::EntryFacts facts = platform::FactsOf(path, ec);
+  if (ec || facts.type != fs::file_type::regular) return std::nullopt;
+  std::uint64_t size = 0;
+  const int fd = platform::OpenForReading(path, size);
+  if (fd < 0) return std::nullopt;
+  platform::CloseFile(fd);
+  return facts.lastWrite;
 }
 
 int ScanFolder(FileList& list, const fs::path& folder, std::string_view pattern, std::vector<ScanSkip>* skipped,
@@ -231,6 +241,8 @@ void AddFileRows(FileList& list, const std::vector<fs::path>& relativePaths) {
     for (const fs::path& part : relative.parent_path()) file.folders.push_back(Utf8FromPath(part));
     file.entry.name = Utf8FromPath(relative.filename());
     file.entry.path = list.inputFolder / relative;
+    std::error_code ec;
+    file.entry.facts = platform::FactsOf(file.entry.path, ec);
     listed.push_back(std::move(file));
   }
   // A scan visits folders depth first in name order and lists the block of

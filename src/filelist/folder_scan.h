@@ -64,6 +64,8 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // The row's files.
 std::filesystem::path RowInputPath(const FileList& list, const FileRow& row);
 std::filesystem::path RowOutputPath(const FileList& list, const FileRow& row);
+// The size of the row's input file now; 0 when it is no regular file.
+std::uintmax_t RowInputSize(const FileList& list, const FileRow& row);
 
 // The last-write time of a regular file that can be opened for reading.
 std::optional<std::filesystem::file_time_type> ReadableFileTime(const std::filesystem::path& path);

@@ -17,8 +17,15 @@
 namespace tarvel::platform {
 
 // `path` for a W function: absolute, and in the \\?\ form once it nears
-// MAX_PATH, so that long paths work whatever the system's policy.
+// MAX_PATH, so that long paths work whatever the system's policy, or when
+// a name along it ends in a dot or a space, which the usual form trims
+// (such names come from a listing, made elsewhere: "sub." is not "sub").
 std::wstring SystemPath(const std::filesystem::path& path);
+
+// The path the system has for an open handle, in the \\?\ form; empty
+// when it cannot tell. `openedBy`, the path the handle was opened by,
+// names its drive where the system gives only the path within the volume.
+std::wstring FinalPathOf(HANDLE handle, const std::filesystem::path& openedBy);
 
 // A descriptor that owns `handle` (closing it closes the handle); -1, with
 // the handle closed, on failure.

@@ -40,19 +40,8 @@ bool IsFolder(DWORD attributes) {
 }
 
 // The path the system has for an open handle, \\?\ form.
-std::filesystem::path FinalPath(HANDLE handle) {
-  std::wstring text(512, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD length = ::GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()),
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return {};
-    if (length < text.size()) {
-      text.resize(length);
-      return std::filesystem::path(text);
-    }
-    text.resize(length + 1);
-  }
-  return {};
+std::filesystem::path FinalPath(HANDLE handle, const std::filesystem::path& openedBy) {
+  return std::filesystem::path(platform::FinalPathOf(handle, openedBy));
 }
 
 // The name a no-replace move found taken. A folder there is no output to
@@ -99,7 +88,7 @@ OutputFolder OutputFolder::Open(const std::filesystem::path& path, std::error_co
 OutputFolder::Child OutputFolder::OpenChild(const std::filesystem::path& name, bool create,
                                             std::error_code& ec) const {
   Child child;
-  const std::filesystem::path real = FinalPath(platform::HandleOf(fd_));
+  const std::filesystem::path real = FinalPath(platform::HandleOf(fd_), path_);
   if (real.empty()) {
     ec.assign(EBADF, std::generic_category());
     return child;
@@ -139,7 +128,7 @@ std::vector<FolderIdentity> OutputFolder::Lineage() const {
   lineage.push_back(Identity());
   // The folders above, as they really lie: the handle's own path, which
   // no link spells.
-  std::filesystem::path at = FinalPath(platform::HandleOf(fd_));
+  std::filesystem::path at = FinalPath(platform::HandleOf(fd_), path_);
   for (int depth = 0; !at.empty() && depth < 4096; ++depth) {
     const std::filesystem::path parent = at.parent_path();
     if (parent == at || !parent.has_relative_path()) break;
@@ -160,7 +149,7 @@ int OutputFolder::CreateOwnedFile(const std::filesystem::path& name) const {
     errno = EBADF;
     return -1;
   }
-  const std::filesystem::path real = FinalPath(platform::HandleOf(fd_));
+  const std::filesystem::path real = FinalPath(platform::HandleOf(fd_), path_);
   if (real.empty()) {
     errno = EBADF;
     return -1;
@@ -170,7 +159,7 @@ int OutputFolder::CreateOwnedFile(const std::filesystem::path& name) const {
 
 bool OutputFolder::MayReplace(const std::filesystem::path& name) const {
   if (fd_ < 0) return false;
-  const std::filesystem::path real = FinalPath(platform::HandleOf(fd_));
+  const std::filesystem::path real = FinalPath(platform::HandleOf(fd_), path_);
   if (real.empty()) return false;
   const DWORD attributes = ::GetFileAttributesW(SystemPath(real / name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -182,7 +171,7 @@ bool OutputFolder::MayReplace(const std::filesystem::path& name) const {
 
 Placed OutputFolder::Place(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) const {
   if (fd_ < 0) return Placed::Failed;
-  const std::filesystem::path real = FinalPath(platform::HandleOf(fd_));
+  const std::filesystem::path real = FinalPath(platform::HandleOf(fd_), path_);
   if (real.empty()) return Placed::Failed;
   const std::wstring source = SystemPath(real / from);
   const std::wstring target = SystemPath(real / to);
@@ -198,7 +187,7 @@ Placed OutputFolder::Place(const std::filesystem::path& from, const std::filesys
 
 bool OutputFolder::Remove(const std::filesystem::path& name) const {
   if (fd_ < 0) return false;
-  const std::filesystem::path real = FinalPath(platform::HandleOf(fd_));
+  const std::filesystem::path real = FinalPath(platform::HandleOf(fd_), path_);
   return !real.empty() && ::DeleteFileW(SystemPath(real / name).c_str()) != 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "wav/owned_file.h"
 
 namespace tarvel {
@@ -82,11 +83,13 @@ std::optional<long> PartFile::WriterOf(std::string_view fileName) {
 int PartFile::RemoveLeftovers(const std::filesystem::path& folder) {
   int removed = 0;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const auto pid = WriterOf(it->path().filename().string());
+  for (const platform::FolderEntry& entry : platform::ListFolder(folder, ec)) {
+    const std::u8string name = entry.name.u8string();  // any name, in any language
+    const auto pid = WriterOf(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
     if (!pid) continue;
-    const int fd = TakeLeftover(it->path(), *pid);
-    if (fd >= 0 && RemoveOwnedFile(it->path(), fd)) ++removed;
+    const std::filesystem::path path = folder / entry.name;
+    const int fd = TakeLeftover(path, *pid);
+    if (fd >= 0 && RemoveOwnedFile(path, fd)) ++removed;
   }
   return removed;
 }

@@ -106,7 +106,7 @@ HICON GreyedIcon(HICON icon, int size) {
 }  // namespace
 
 ButtonImages::~ButtonImages() {
-  for (HIMAGELIST list : lists_) ImageList_Destroy(list);
+  for (const auto& [button, list] : lists_) ImageList_Destroy(list);
 }
 
 bool ButtonImages::Give(HWND button, HICON icon, int size) {
@@ -131,7 +131,13 @@ bool ButtonImages::Give(HWND button, HICON icon, int size) {
     ImageList_Destroy(list);
     return false;
   }
-  lists_.push_back(list);
+  const auto given = std::find_if(lists_.begin(), lists_.end(), [&](const auto& b) { return b.first == button; });
+  if (given != lists_.end()) {
+    ImageList_Destroy(given->second);
+    given->second = list;
+  } else {
+    lists_.emplace_back(button, list);
+  }
   InvalidateRect(button, nullptr, FALSE);
   return true;
 }

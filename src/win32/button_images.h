@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <utility>
 #include <vector>
 
 namespace tarvel::win32 {
@@ -21,13 +22,14 @@ class ButtonImages {
   ButtonImages& operator=(const ButtonImages&) = delete;
 
   // Shows `icon`, `size` pixels square, on `button` (a BS_ICON push
-  // button), greyed while the button is disabled. The icon stays the
-  // caller's. False when the button took no image list: it then shows the
+  // button), greyed while the button is disabled; what it gave the button
+  // before is freed. The icon stays the caller's and must outlive its use
+  // here. False when the button took no image list: it then shows the
   // icon as the system draws it.
   bool Give(HWND button, HICON icon, int size);
 
  private:
-  std::vector<HIMAGELIST> lists_;
+  std::vector<std::pair<HWND, HIMAGELIST>> lists_;
 };
 
 }  // namespace tarvel::win32

@@ -38,7 +38,8 @@ MainFace::~MainFace() {
   busy_.Hide();
   if (dialog_ != nullptr) DestroyWindow(dialog_);
   if (rowImages_ != nullptr) ImageList_Destroy(rowImages_);
-  for (HICON icon : icons_) {
+  for (HICON icon : buttonIcons_) DestroyIcon(icon);
+  for (HICON icon : windowIcons_) {
     if (icon != nullptr) DestroyIcon(icon);
   }
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "win32/busy_popup.h"
 #include "win32/button_images.h"
@@ -80,6 +81,12 @@ class MainFace final : public WindowFace {
   void SetUpControls();
   void SetUpList();
   void SetUpSystemMenu();
+  // The pictures in pixels of the window's DPI, again when it changes.
+  void LoadButtonIcons();
+  void LoadRowImages();
+  void OnDpiChanged(UINT dpi);
+  // `pixels` at 96 DPI, in the window's pixels.
+  int Scaled(int pixels) const { return MulDiv(pixels, int(dpi_), USER_DEFAULT_SCREEN_DPI); }
   // Routing (main_face_events.cpp).
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   bool OnCommand(int id, int code, HWND control);
@@ -97,8 +104,10 @@ class MainFace final : public WindowFace {
   HWND list_ = nullptr;
   HACCEL mediaKeys_ = nullptr;
   HIMAGELIST rowImages_ = nullptr;
-  std::array<HICON, 16> icons_{};
+  std::vector<HICON> buttonIcons_;
+  std::array<HICON, 2> windowIcons_{};
   ButtonImages buttonImages_;
+  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   std::unique_ptr<MessageLoop> loop_;
   std::unique_ptr<WindowPump> pump_;
   std::unique_ptr<StaticTips> tips_;

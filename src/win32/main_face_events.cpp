@@ -84,6 +84,9 @@ INT_PTR MainFace::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kEndOfPlayMessage:
       events_->OnEndOfPlay();
       return TRUE;
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wParam));
+      return FALSE;  // the dialog manager's part follows
     default: return FALSE;
   }
 }
@@ -167,7 +170,12 @@ void MainFace::PaintGraph(HWND frame) {
     data.minima = before ? &result.display.beforeMin : &result.display.afterMin;
   }
   HDC dc = GetDC(frame);
-  win32::PaintGraph(dc, client.right, client.bottom, data);
+  // Drawn in pixels of 96 DPI, which the context scales to the window's.
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, USER_DEFAULT_SCREEN_DPI, USER_DEFAULT_SCREEN_DPI, nullptr);
+  SetViewportExtEx(dc, int(dpi_), int(dpi_), nullptr);
+  win32::PaintGraph(dc, MulDiv(client.right, USER_DEFAULT_SCREEN_DPI, int(dpi_)),
+                    MulDiv(client.bottom, USER_DEFAULT_SCREEN_DPI, int(dpi_)), data);
   ReleaseDC(frame, dc);
 }
 

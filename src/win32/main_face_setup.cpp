@@ -91,16 +91,11 @@ void FitLabel(HWND dialog, HWND label) {
 }  // namespace
 
 void MainFace::SetUpControls() {
-  std::size_t loaded = 0;
-  for (const ButtonIcon& b : kButtonIcons) {
-    auto icon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(b.icon), IMAGE_ICON, 16, 16, 0));
-    icons_[loaded++] = icon;
-    buttonImages_.Give(Control(b.id), icon, 16);
-  }
+  if (const UINT dpi = GetDpiForWindow(dialog_); dpi != 0) dpi_ = dpi;
+  LoadButtonIcons();
   auto program = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(128), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
   auto small = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(128), IMAGE_ICON, 16, 16, 0));
-  icons_[loaded++] = program;
-  icons_[loaded++] = small;
+  windowIcons_ = {program, small};
   SendMessageW(dialog_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(program));
   SendMessageW(dialog_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
 
@@ -125,23 +120,57 @@ void MainFace::SetUpList() {
   // And a cell too narrow for its text shows all of it as a tooltip.
   constexpr DWORD styles = LVS_EX_HEADERDRAGDROP | LVS_EX_SUBITEMIMAGES | LVS_EX_GRIDLINES | LVS_EX_LABELTIP;
   ListView_SetExtendedListViewStyleEx(list_, styles, styles);
-  rowImages_ = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 5, 5);
-  for (int resource : kRowImageIcons) {
-    auto icon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(resource), IMAGE_ICON, 16, 16, 0));
-    ImageList_AddIcon(rowImages_, icon);
-    DestroyIcon(icon);
-  }
-  ListView_SetImageList(list_, rowImages_, LVSIL_SMALL);
+  LoadRowImages();
   for (int c = 0; c < kColumnCount; ++c) {
     std::wstring header = Widen(kColumnHeaders[c]);
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     column.fmt = LVCFMT_LEFT;
-    column.cx = ColumnWidth(c);
+    column.cx = Scaled(ColumnWidth(c));
     column.pszText = header.data();
     column.iSubItem = c;
     ListView_InsertColumn(list_, c, &column);
   }
+}
+
+void MainFace::LoadButtonIcons() {
+  const int size = Scaled(16);
+  std::vector<HICON> loaded;
+  for (const ButtonIcon& b : kButtonIcons) {
+    auto icon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(b.icon), IMAGE_ICON, size, size, 0));
+    loaded.push_back(icon);
+    buttonImages_.Give(Control(b.id), icon, size);
+  }
+  // The buttons show the new ones now.
+  for (HICON icon : buttonIcons_) DestroyIcon(icon);
+  buttonIcons_ = std::move(loaded);
+}
+
+void MainFace::LoadRowImages() {
+  const int size = Scaled(16);
+  HIMAGELIST images = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 5, 5);
+  for (int resource : kRowImageIcons) {
+    auto icon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, 0));
+    ImageList_AddIcon(images, icon);
+    DestroyIcon(icon);
+  }
+  ListView_SetImageList(list_, images, LVSIL_SMALL);
+  if (rowImages_ != nullptr) ImageList_Destroy(rowImages_);
+  rowImages_ = images;
+}
+
+// A move to a monitor of another DPI. The dialog manager scales the
+// dialog's frame, font and controls itself; the pixel sizes the face gave
+// (the columns, as the user left them, and the pictures) follow here.
+void MainFace::OnDpiChanged(UINT dpi) {
+  if (dpi == 0 || dpi == dpi_) return;
+  for (int c = 0; c < kColumnCount; ++c) {
+    ListView_SetColumnWidth(list_, c, MulDiv(ListView_GetColumnWidth(list_, c), int(dpi), int(dpi_)));
+  }
+  dpi_ = dpi;
+  LoadButtonIcons();
+  LoadRowImages();
+  RedrawGraphs();
 }
 
 void MainFace::SetUpSystemMenu() {

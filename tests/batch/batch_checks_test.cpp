@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "batch/output_folders.h"
+#include "platform/folders.h"
 #include "support/test_support.h"
 
 namespace tarvel {
@@ -78,6 +79,13 @@ TEST(MakeOutputFolders, CreatesMissingLevelsAndReportsFailures) {
   std::ofstream(out / "file") << "x";
   EXPECT_FALSE(MakeOutputFolders(out / "file" / "deeper" / ""));
   EXPECT_FALSE(fs::exists(out / "file" / "deeper"));
+
+  // Past the 260 characters where Windows's usual path form stops.
+  fs::path deep = out;
+  for (char level = 'd'; deep.native().size() < 300; ++level) deep /= std::string(40, level);
+  EXPECT_TRUE(MakeOutputFolders(deep));
+  std::error_code ec;
+  EXPECT_EQ(platform::FactsOf(deep, ec).type, fs::file_type::directory) << ec.message();
 }
 
 }  // namespace

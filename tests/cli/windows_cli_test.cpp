@@ -14,15 +14,17 @@
 namespace tarvel::cli_test {
 namespace {
 
-// A path in its \\?\ form, which no length or device name stops.
+// A path in its \\?\ form, which no length or device name stops. Built
+// by hand: GetFullPathNameW, behind fs::absolute, would trim "sub." to
+// "sub"; the test's folders are absolute already.
 fs::path Long(const fs::path& path) {
-  return fs::path(L"\\\\?\\" + fs::absolute(path).make_preferred().native());
+  return fs::path(L"\\\\?\\" + fs::path(path).make_preferred().native());
 }
 
 // Makes every folder along `folder` through its \\?\ form.
 void MakeFolders(const fs::path& folder) {
   fs::path at;
-  for (const fs::path& part : fs::absolute(folder)) {
+  for (const fs::path& part : folder) {
     at /= part;
     if (at.has_relative_path()) ::CreateDirectoryW(Long(at).c_str(), nullptr);
   }

@@ -169,6 +169,41 @@ TEST(FolderScan, LengthCellCountsEveryFileAsCdStereo) {
   EXPECT_EQ(list.rows[0].cells[kColInputTime], LocalTimeText(fs::last_write_time(dir / "mono.wav")));
 }
 
+// Windows's usual path form stops at 260 characters and trims a name's
+// trailing dot ("sub." from a share or WSL would become "sub"): the scan,
+// the sizes, the times and the outputs' times reach such paths as they are.
+TEST(FolderScan, ReachesPathsPastTheLimitAndNamesEndingInADot) {
+  TempDir dir;
+  const fs::path r = dir / "R";
+  fs::path deep = r;
+  for (char level = 'a'; deep.native().size() < 300; ++level) deep /= std::string(40, level);
+  const std::string deepBelow = deep.lexically_relative(r).string() + kSep;
+  for (const fs::path& folder : {deep, r / "sub.", r / "sub"}) testing::MakeFoldersExactly(folder);
+  constexpr std::size_t kSecond = 176400;
+  testing::WriteFileBytes(testing::ExactPath(deep / "long.wav"), std::vector<std::uint8_t>(2 * kSecond));
+  testing::WriteFileBytes(testing::ExactPath(r / "sub." / "fine.wav"), std::vector<std::uint8_t>(3 * kSecond));
+  testing::WriteFileBytes(testing::ExactPath(r / "sub" / "plain.wav"), std::vector<std::uint8_t>(kSecond));
+
+  FileList list = ScanRoot(r);
+
+  EXPECT_EQ(Column(list, kColName), (std::vector<std::string>{"fine.wav", "plain.wav", "long.wav"}));
+  EXPECT_EQ(Column(list, kColSubfolder), (std::vector<std::string>{"sub." + kSep, "sub" + kSep, deepBelow}));
+  EXPECT_EQ(Column(list, kColLength), (std::vector<std::string>{"0:00:03", "0:00:01", "0:00:02"}));
+  for (const FileRow& row : list.rows) EXPECT_TRUE(LooksLikeTime(row.cells[kColInputTime])) << row.cells[kColName];
+  EXPECT_EQ(RowInputSize(list, list.rows[0]), 3 * kSecond);
+  EXPECT_EQ(RowInputSize(list, list.rows[2]), 2 * kSecond);
+
+  // Outputs at the deep path and in "sub", none in "sub.".
+  list.outputFolder = dir / "out";
+  testing::MakeFoldersExactly(list.outputFolder / deepBelow);
+  testing::MakeFoldersExactly(list.outputFolder / "sub");
+  testing::WriteFileBytes(testing::ExactPath(list.outputFolder / deepBelow / "long.wav"), {1});
+  testing::WriteFileBytes(testing::ExactPath(list.outputFolder / "sub" / "fine.wav"), {1});
+  RefreshOutputTimes(list);
+  EXPECT_EQ(list.rows[0].cells[kColOutputTime], "") << "sub.\\fine.wav has no output; sub\\fine.wav is another file";
+  EXPECT_TRUE(LooksLikeTime(list.rows[2].cells[kColOutputTime])) << list.rows[2].cells[kColOutputTime];
+}
+
 TEST(FolderScan, FolderLinksNeverLeadBackIntoTheTree) {
   if (const char* why = testing::NoLinksHere()) GTEST_SKIP() << why;
   TempDir dir;

@@ -28,6 +28,13 @@ class TempDir {
 // permissions; links are removed, never followed.
 void RemoveTree(const std::filesystem::path& path);
 
+// `path` as every call takes it, however long, and whatever its names:
+// on Windows the \\?\ form (past MAX_PATH; "sub." not trimmed to "sub"),
+// elsewhere the path itself.
+std::filesystem::path ExactPath(const std::filesystem::path& path);
+// Makes every missing folder along `folder`, through ExactPath.
+void MakeFoldersExactly(const std::filesystem::path& folder);
+
 // Makes a chain of folders below `root` (which exists) longer than a path
 // the system opens, with an empty file `fileName` at its end. Returns the
 // chain relative to `root`.

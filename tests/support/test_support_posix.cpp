@@ -50,6 +50,10 @@ void RemoveTreeAt(int parent, const char* name) {
 
 }  // namespace
 
+std::filesystem::path ExactPath(const std::filesystem::path& path) { return path; }
+
+void MakeFoldersExactly(const std::filesystem::path& folder) { std::filesystem::create_directories(folder); }
+
 void RemoveTree(const std::filesystem::path& path) {
   const std::filesystem::path absolute = std::filesystem::absolute(path);
   const int parent = ::open(absolute.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

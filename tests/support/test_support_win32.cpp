@@ -17,14 +17,59 @@ SmallTmpfs::SmallTmpfs(const std::filesystem::path& folder, std::uint64_t) : fol
 
 SmallTmpfs::~SmallTmpfs() = default;
 
-void RemoveTree(const std::filesystem::path& path) {
-  std::error_code ec;
-  // Tests may leave files read-only; links are removed, never followed.
-  for (std::filesystem::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
-                                 ec);
+namespace {
+
+// Removes `path` and what is in it, each entry tried once (what cannot go
+// stays, and the walk still ends). Tests may leave files read-only; links
+// and junctions are removed as themselves, never followed.
+void RemoveEntry(const std::wstring& path, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (folder && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring_view name = data.cFileName;
+        if (name != L"." && name != L"..") RemoveEntry(path + L"\\" + data.cFileName, data.dwFileAttributes);
+      } while (::FindNextFileW(find, &data));
+      ::FindClose(find);
+    }
   }
-  std::filesystem::remove_all(path, ec);
+  if (folder) {
+    ::RemoveDirectoryW(path.c_str());
+  } else {
+    ::DeleteFileW(path.c_str());
+  }
+}
+
+}  // namespace
+
+// std::filesystem goes through the C runtime here, which cannot reach a
+// long path nor a name ending in a dot ("sub." is trimmed to "sub", and
+// its remove_all then never ends): the W functions on the \\?\ form can.
+std::filesystem::path ExactPath(const std::filesystem::path& path) {
+  const std::filesystem::path full = path.is_absolute() ? path : std::filesystem::current_path() / path;
+  std::wstring text = full.lexically_normal().make_preferred().native();
+  while (text.size() > 3 && text.back() == L'\\') text.pop_back();
+  if (text.starts_with(L"\\\\?\\")) return text;
+  if (text.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + text.substr(2);
+  return L"\\\\?\\" + text;
+}
+
+void MakeFoldersExactly(const std::filesystem::path& folder) {
+  const std::filesystem::path full = folder.is_absolute() ? folder : std::filesystem::current_path() / folder;
+  std::filesystem::path at;
+  for (const std::filesystem::path& part : full) {
+    at /= part;
+    if (at.has_relative_path()) ::CreateDirectoryW(ExactPath(at).c_str(), nullptr);
+  }
+}
+
+void RemoveTree(const std::filesystem::path& path) {
+  const std::wstring root = ExactPath(path).native();
+  const DWORD attributes = ::GetFileAttributesW(root.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) RemoveEntry(root, attributes);
 }
 
 // Windows opens paths of up to 32767 characters (\\?\ form): a chain that

@@ -1,16 +1,19 @@
 // The main dialog's icon buttons as the system draws them, enabled and
-// disabled: disabled, each shows its icon's shape in grey where enabled it
-// shows the icon, and the button's face wherever the icon is clear (not a
-// grey square over the icon's box, not nothing).
+// disabled, with the visual theme (Wine's own is on in a new prefix) and
+// in the classic look: disabled, each shows its icon's shape in grey where
+// enabled it shows the icon, and the button's face wherever the icon is
+// clear (not a grey square over the icon's box, not nothing).
 
 #include <windows.h>
 #include <commctrl.h>
+#include <uxtheme.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "canvas.h"
 #include "win32/button_images.h"
@@ -48,19 +51,31 @@ void Render(HWND button, const Canvas& canvas) {
   SendMessageW(button, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT | PRF_ERASEBKGND);
 }
 
-class IconButtonTest : public ::testing::TestWithParam<IconButton> {
+struct Look {
+  const char* name;
+  bool themed;
+};
+
+constexpr Look kLooks[] = {{"Themed", true}, {"Classic", false}};
+
+void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
+
+class IconButtonTest : public ::testing::TestWithParam<std::tuple<IconButton, Look>> {
  protected:
   void SetUp() override {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     dialog_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(102), nullptr, QuietProc, 0);
     icon_ = static_cast<HICON>(
-        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(GetParam().icon), IMAGE_ICON, 16, 16, 0));
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(Button().icon), IMAGE_ICON, 16, 16, 0));
   }
   void TearDown() override {
     if (dialog_ != nullptr) DestroyWindow(dialog_);
     if (icon_ != nullptr) DestroyIcon(icon_);
   }
+  const IconButton& Button() const { return std::get<0>(GetParam()); }
+  const Look& TheLook() const { return std::get<1>(GetParam()); }
+
   HWND dialog_ = nullptr;
   HICON icon_ = nullptr;
 };
@@ -70,7 +85,8 @@ class IconButtonTest : public ::testing::TestWithParam<IconButton> {
 TEST_P(IconButtonTest, DisabledShowsTheIconsShapeInGrey) {
   ASSERT_NE(dialog_, nullptr);
   ASSERT_NE(icon_, nullptr);
-  const HWND button = GetDlgItem(dialog_, GetParam().id);
+  const HWND button = GetDlgItem(dialog_, Button().id);
+  if (!TheLook().themed) SetWindowTheme(button, L"", L"");
   win32::ButtonImages images;
   ASSERT_TRUE(images.Give(button, icon_, 16));
   RECT client{};
@@ -117,5 +133,9 @@ TEST_P(IconButtonTest, DisabledShowsTheIconsShapeInGrey) {
   EXPECT_EQ(changed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(MainDialog, IconButtonTest, ::testing::ValuesIn(kIconButtons),
-                         [](const auto& info) { return "Icon" + std::to_string(info.param.icon); });
+INSTANTIATE_TEST_SUITE_P(MainDialog, IconButtonTest,
+                         ::testing::Combine(::testing::ValuesIn(kIconButtons), ::testing::ValuesIn(kLooks)),
+                         [](const auto& info) {
+                           return std::string(std::get<1>(info.param).name) + "Icon" +
+                                  std::to_string(std::get<0>(info.param).icon);
+                         });

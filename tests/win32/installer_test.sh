@@ -28,13 +28,14 @@ fi
 run() { "$here/scripts/wine-run.sh" "$@"; }
 prefix="$scratch/prefix"
 
-if [ -z "${TARVEL_WINE_DISPLAY:-}" ]; then
-  mkfifo "$scratch/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
-  xvfb=$!
-  read -r number <"$scratch/display" || fail "Xvfb did not start"
-  export TARVEL_WINE_DISPLAY=":$number"
-fi
+# A display of its own: on one shared with the other tests, the window of
+# their tarvel.exe would pass for the installed one's, which then outlived
+# its taskkill.
+mkfifo "$scratch/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+xvfb=$!
+read -r number <"$scratch/display" || fail "Xvfb did not start"
+export TARVEL_WINE_DISPLAY=":$number"
 
 installed="$prefix/drive_c/Program Files/TarVel"
 menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/TarVel/TarVel.lnk"

@@ -140,6 +140,18 @@ bool Enabled(HWND window, int id) { return IsWindowEnabled(GetDlgItem(window, id
 
 bool Checked(HWND window, int id) { return SendMessageW(GetDlgItem(window, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
+void SendDpiChanged(HWND window, DWORD pid, int dpi) {
+  RECT now{};
+  GetWindowRect(window, &now);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+  if (process == nullptr) return;
+  void* remote = VirtualAllocEx(process, nullptr, sizeof now, MEM_COMMIT, PAGE_READWRITE);
+  WriteProcessMemory(process, remote, &now, sizeof now, nullptr);
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote));
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+}
+
 std::vector<std::vector<std::wstring>> ListCells(HWND list, DWORD pid, int columns) {
   std::vector<std::vector<std::wstring>> rows;
   HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);

@@ -56,6 +56,10 @@ void Click(HWND window, int id);
 bool Enabled(HWND window, int id);
 bool Checked(HWND window, int id);
 
+// WM_DPICHANGED as the system sends it on a move to a monitor of `dpi`,
+// its suggested rectangle (the window's own) in the memory of process `pid`.
+void SendDpiChanged(HWND window, DWORD pid, int dpi);
+
 // The cells of a list view of process `pid`: rows of columns.
 std::vector<std::vector<std::wstring>> ListCells(HWND list, DWORD pid, int columns);
 

@@ -1,9 +1,11 @@
 // tarvel.exe driven from another process as a user would drive it: its
 // first start, the folders restored from the registry, a run whose outputs
 // are tarvel-batch's bytes, Abort and close during a run, a second start,
-// and the settings' round trip through the registry.
+// the settings' round trip through the registry, and its layout at other
+// DPIs.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 #include "support/test_support.h"
 #include "win32/registry_settings.h"
+#include "window/control_table.h"
 #include "win32/wide_text.h"
 #include "window_driver.h"
 
@@ -26,6 +29,7 @@ using testing::Click;
 using testing::Enabled;
 using testing::ListCells;
 using testing::MessageText;
+using testing::SendDpiChanged;
 using testing::TarvelProcess;
 using testing::WaitUntil;
 using testing::WindowText;
@@ -74,6 +78,60 @@ DWORD RunTarvelBatch(const fs::path& input, const fs::path& output) {
   CloseHandle(p.hProcess);
   CloseHandle(p.hThread);
   return code;
+}
+
+// Wine takes the DPI from the prefix's LogPixels when a program starts: it
+// is set for one start of tarvel.exe and put back once its window is up.
+class DpiForOneStart {
+ public:
+  explicit DpiForOneStart(DWORD dpi) {
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_,
+                    nullptr);
+    DWORD size = sizeof before_;
+    had_ = RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&before_), &size) ==
+           ERROR_SUCCESS;
+    RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+  }
+  ~DpiForOneStart() {
+    Restore();
+    RegCloseKey(key_);
+  }
+  void Restore() {
+    if (had_) {
+      RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&before_), sizeof before_);
+    } else {
+      RegDeleteValueW(key_, L"LogPixels");
+    }
+  }
+
+ private:
+  HKEY key_ = nullptr;
+  DWORD before_ = 0;
+  bool had_ = false;
+};
+
+RECT PlacedIn(HWND window, HWND child) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// The width of `text` in the dialog's font at `dpi`.
+int TextWidth(const std::wstring& text, int dpi) {
+  LOGFONTW font{};
+  font.lfHeight = -MulDiv(9, dpi, 72);
+  font.lfCharSet = SHIFTJIS_CHARSET;
+  lstrcpyW(font.lfFaceName, L"MS UI Gothic");
+  HFONT made = CreateFontIndirectW(&font);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, made);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(made);
+  return size.cx;
 }
 
 class WindowTest : public ::testing::Test {
@@ -302,6 +360,62 @@ TEST_F(WindowTest, MediaKeysReachThePlayer) {
   PostMessageW(w2, WM_APPCOMMAND, reinterpret_cast<WPARAM>(w2), MAKELPARAM(0, APPCOMMAND_MEDIA_NEXTTRACK));
   ASSERT_TRUE(WaitUntil([&] { return !WindowText(again.Item(1041)).empty(); }));
   Close(again);
+}
+
+// Started at one DPI, every control sits where its dialog units put it at
+// that DPI, every label shows its whole text and the columns are as wide
+// as at 96 DPI scaled; a move to a monitor of another DPI scales the
+// columns (Wine leaves the rest of that move, which the dialog manager
+// does on Windows, undone).
+TEST_F(WindowTest, ControlsColumnsAndTextsFollowTheDpi) {
+  StoreFolders(2, 4410);
+  const struct {
+    int start, moved;
+  } cases[] = {{144, 96}, {96, 120}};
+  for (const auto& dpi : cases) {
+    SCOPED_TRACE(::testing::Message() << dpi.start << " DPI");
+    DpiForOneStart set(DWORD(dpi.start));
+    TarvelProcess tarvel;
+    const HWND w = tarvel.WaitForWindow();
+    set.Restore();
+    ASSERT_NE(w, nullptr);
+
+    // The dialog's base units, from its client area of 435 x 364 units.
+    RECT client{};
+    GetClientRect(w, &client);
+    const int baseX = (client.right * 4 + kDialogWidthUnits / 2) / kDialogWidthUnits;
+    const int baseY = (client.bottom * 8 + kDialogHeightUnits / 2) / kDialogHeightUnits;
+    EXPECT_NEAR(baseY, 13.0 * dpi.start / 96, 1.0) << "the font's height at this DPI";
+    const auto table = MainControls();
+    std::size_t i = 0;
+    for (HWND c = GetWindow(w, GW_CHILD); c != nullptr && i < table.size(); c = GetWindow(c, GW_HWNDNEXT), ++i) {
+      const ControlSpec& spec = table[i];
+      SCOPED_TRACE(::testing::Message() << "control " << i << " \"" << spec.text << '"');
+      const RECT got = PlacedIn(w, c);
+      EXPECT_EQ(got.left, MulDiv(spec.x, baseX, 4));
+      EXPECT_EQ(got.top, MulDiv(spec.y, baseY, 8));
+      if (spec.kind == ControlKind::kLabel) {
+        // Grown where the font runs wider than the layout was drawn for.
+        EXPECT_GE(got.right - got.left, TextWidth(WindowText(c), dpi.start));
+      } else if (spec.kind != ControlKind::kIcon && spec.kind != ControlKind::kComboBox) {
+        EXPECT_EQ(got.right - got.left, MulDiv(spec.w, baseX, 4));
+        EXPECT_EQ(got.bottom - got.top, MulDiv(spec.h, baseY, 8));
+      }
+    }
+    EXPECT_EQ(i, table.size());
+
+    const HWND list = tarvel.Item(kIdFileList);
+    for (int c = 0; c < 12; ++c) {
+      EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0), MulDiv(ColumnWidth(c), dpi.start, 96)) << c;
+    }
+    SendDpiChanged(w, tarvel.Id(), dpi.moved);
+    for (int c = 0; c < 12; ++c) {
+      EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0),
+                MulDiv(MulDiv(ColumnWidth(c), dpi.start, 96), dpi.moved, dpi.start))
+          << c;
+    }
+    Close(tarvel);
+  }
 }
 
 }  // namespace tarvel
