@@ -20,11 +20,29 @@ bool Holds::WaitFor(std::initializer_list<int> rows) {
   });
 }
 
-void Holds::Release(int row) { fs::remove(folder_ / std::to_string(row)); }
+// The run may not yet have closed a hold file it has just made, and
+// Windows removes no open file: such a file is removed once it can be.
+void Holds::Release(int row) {
+  const fs::path held = folder_ / std::to_string(row);
+  watch_->WaitUntil([&] {
+    std::error_code ec;
+    fs::remove(held, ec);
+    return !ec;
+  });
+}
 
 void Holds::ReleaseAll() {
-  watch_.reset();
-  fs::remove_all(folder_);
+  if (watch_) {
+    watch_->WaitUntil([&] {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(folder_, ec)) fs::remove(entry.path(), ec);
+      const bool empty = fs::is_empty(folder_, ec);
+      return empty || ec;  // gone already counts as empty
+    });
+  }
+  watch_.reset();  // Windows keeps a watched folder
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
 }
 
 std::string ReadText(const fs::path& path) {

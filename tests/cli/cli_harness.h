@@ -47,6 +47,17 @@ Result FinishProgram(const Child& child);
 Result RunProgram(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
                   const std::function<void(pid_t)>& whileRunning = {}, const Launch& launch = {});
 
+// A pipe for a child's stdout (Launch::stdoutFd = write), read here; both
+// ends are kept from children, which get the write end only as stdout.
+struct Pipe {
+  int read = -1;
+  int write = -1;
+};
+Pipe OpenPipe();
+void CloseEnd(int& fd);
+// What `fd` gives up to the next newline (without it); empty at the end.
+std::string ReadLine(int fd);
+
 // Runs a program on a pseudo-terminal `columns` wide (stdin, stdout and
 // stderr all on it) and returns all it wrote there, in order. POSIX only.
 Result RunOnTerminal(const std::string& program, std::vector<std::string> args, const fs::path& scratch,

@@ -85,6 +85,24 @@ Result RunProgram(const std::string& program, std::vector<std::string> args, con
   return FinishProgram(child);
 }
 
+Pipe OpenPipe() {
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
+  return {ends[0], ends[1]};
+}
+
+void CloseEnd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+std::string ReadLine(int fd) {
+  std::string line;
+  char c = 0;
+  while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
 Result RunOnTerminal(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
                      int columns, const std::vector<std::string>& env) {
   args.insert(args.begin(), program);

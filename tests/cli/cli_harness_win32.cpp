@@ -4,6 +4,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 
 #include <map>
@@ -63,7 +64,34 @@ HANDLE Inheritable(const fs::path& path, DWORD access, DWORD disposition) {
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// A copy of a descriptor's handle that a child inherits; the descriptor
+// itself stays this process's own.
+HANDLE InheritableCopy(int fd) {
+  HANDLE copy = nullptr;
+  ::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), ::GetCurrentProcess(),
+                    &copy, 0, TRUE, DUPLICATE_SAME_ACCESS);
+  return copy;
+}
+
 }  // namespace
+
+Pipe OpenPipe() {
+  int ends[2] = {-1, -1};
+  if (::_pipe(ends, 65536, _O_BINARY | _O_NOINHERIT) != 0) ADD_FAILURE() << "no pipe";
+  return {ends[0], ends[1]};
+}
+
+void CloseEnd(int& fd) {
+  if (fd >= 0) ::_close(fd);
+  fd = -1;
+}
+
+std::string ReadLine(int fd) {
+  std::string line;
+  char c = 0;
+  while (::_read(fd, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
 
 Child StartProgram(const std::string& program, std::vector<std::string> args, const fs::path& scratch,
                    const Launch& launch) {
@@ -73,7 +101,7 @@ Child StartProgram(const std::string& program, std::vector<std::string> args, co
   std::wstring environment = EnvironmentBlock(scratch, launch.env);
 
   HANDLE in = Inheritable(launch.stdinFile.empty() ? fs::path(L"NUL") : launch.stdinFile, GENERIC_READ, OPEN_EXISTING);
-  HANDLE out = launch.stdoutFd >= 0 ? reinterpret_cast<HANDLE>(::_get_osfhandle(launch.stdoutFd))
+  HANDLE out = launch.stdoutFd >= 0 ? InheritableCopy(launch.stdoutFd)
                                     : Inheritable(scratch / "stdout.txt", GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE err = Inheritable(scratch / "stderr.txt", GENERIC_WRITE, CREATE_ALWAYS);
   STARTUPINFOW startup{};
@@ -98,7 +126,7 @@ Child StartProgram(const std::string& program, std::vector<std::string> args, co
     ADD_FAILURE() << "cannot start " << program << " (error " << ::GetLastError() << ")";
   }
   ::CloseHandle(in);
-  if (launch.stdoutFd < 0) ::CloseHandle(out);
+  ::CloseHandle(out);
   ::CloseHandle(err);
   return child;
 }

@@ -145,6 +145,25 @@ class StoppedRun : public WindowsCli {
     }
     return found;
   }
+  // The files in those folders.
+  std::vector<std::string> TempFiles() {
+    std::vector<std::string> found;
+    for (const std::string& folder : TempFolders()) {
+      for (const std::string& name : Names(dir / folder)) found.push_back(folder + "\\" + name);
+    }
+    return found;
+  }
+  // A run that quits at once removes its temporary files, but Windows keeps
+  // a folder until the files in it are closed, which only the process's
+  // end does (Windows 10's POSIX-style delete aside): the next run collects
+  // such folders as it does a killed run's.
+  void ExpectTemporaryFilesGone() {
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+    launch.env = {};
+    const Result next = Batch({in.string(), (dir / "next").string(), "-q"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(TempFolders(), std::vector<std::string>{});
+  }
   // What the run left in the output folder.
   std::vector<std::string> Written() { return fs::exists(out) ? Names(out) : std::vector<std::string>{}; }
   Holds holds{dir / "holds"};
@@ -194,11 +213,11 @@ struct Stop {
   DWORD event;
 };
 
-// A run stopped from its console while row 0 is held.
+// A run stopped from its console while rows 0 and 1 are held.
 class ConsoleEvent : public StoppedRun, public ::testing::WithParamInterface<Stop> {};
 
-// The run stops as after Ctrl-C on Linux: it aborts the row under way,
-// cleans up and leaves the later rows untouched.
+// The run stops as after Ctrl-C on Linux: it aborts the rows under way,
+// cleans up and leaves the later row untouched.
 TEST_P(ConsoleEvent, StopsTheRunAndCleansUp) {
   launch.ownConsole = true;
   FolderWatch messages(dir.path());  // stderr.txt is written there
@@ -224,6 +243,42 @@ TEST_P(ConsoleEvent, StopsTheRunAndCleansUp) {
 INSTANTIATE_TEST_SUITE_P(Windows, ConsoleEvent,
                          ::testing::Values(Stop{"CtrlC", CTRL_C_EVENT}, Stop{"CtrlBreak", CTRL_BREAK_EVENT}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A second event does not wait for the rows under way: the run quits at
+// once, without its temporary or part files.
+TEST_F(StoppedRun, SecondConsoleEventQuitsAtOnce) {
+  launch.ownConsole = true;
+  const Child child = StartHeld();
+  ASSERT_FALSE(TempFolders().empty());
+  const auto first = Send(child, CTRL_C_EVENT);
+  const auto second = first && Send(child, CTRL_BREAK_EVENT);
+  if (!second) ::TerminateProcess(child.process, 9);
+  const Result run = FinishProgram(child);  // held all along
+  holds.ReleaseAll();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("stopped at once"), std::string::npos) << run.err;
+  EXPECT_EQ(Written(), std::vector<std::string>{}) << "no part file left";
+  ExpectTemporaryFilesGone();
+}
+
+// Windows ends a process soon after its console closes: a run that cannot
+// finish its rows in that time (here, held) cleans up as a second event does.
+TEST_F(StoppedRun, ClosedConsoleCleansUpBeforeTheSystemEndsTheRun) {
+  launch.ownConsole = true;
+  const Child child = StartHeld();
+  ASSERT_FALSE(TempFolders().empty());
+  const auto sent = Send(child, CTRL_CLOSE_EVENT);
+  if (!sent) ::TerminateProcess(child.process, 9);
+  const Result run = FinishProgram(child);  // held all along
+  holds.ReleaseAll();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("stopped at once"), std::string::npos) << run.err;
+  EXPECT_EQ(Written(), std::vector<std::string>{}) << "no part file left";
+  ExpectTemporaryFilesGone();
+}
 
 TEST_F(StoppedRun, AKilledRunsLeftoversGoWithTheNextRun) {
   const Child child = StartHeld();
