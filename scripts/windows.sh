@@ -118,6 +118,7 @@ if [ "$run_tests" = 1 ]; then
   trap 'kill $xvfb 2>/dev/null || true' EXIT
   read -r display <"$build/.display"
   rm -f "$build/.display"
-  TARVEL_WINE_DISPLAY=":$display" ctest --test-dir "$build" -LE slow --output-on-failure -j "$jobs"
+  TARVEL_WINE_DISPLAY=":$display" ctest --test-dir "$build" -LE slow --output-on-failure -j "$jobs" \
+    --output-log "$build/wine-tests.log"
 fi
 step "done"

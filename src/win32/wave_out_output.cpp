@@ -23,8 +23,8 @@ DWORD FlagsOf(const WAVEHDR& header) { return *static_cast<const volatile DWORD*
 
 }  // namespace
 
-WaveOutOutput::WaveOutOutput(std::function<void()> postEndOfPlay)
-    : postEndOfPlay_(std::move(postEndOfPlay)), wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+WaveOutOutput::WaveOutOutput(std::function<void()> postEndOfPlay, WaveOutCalls calls)
+    : postEndOfPlay_(std::move(postEndOfPlay)), system_(calls), wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 WaveOutOutput::~WaveOutOutput() {
   Close();
@@ -42,7 +42,7 @@ int WaveOutOutput::Open(const std::filesystem::path& path, std::optional<double>
   format.nBlockAlign = static_cast<WORD>(pcm_.FrameBytes());
   format.nAvgBytesPerSec = pcm_.Rate() * format.nBlockAlign;
   const MMRESULT opened =
-      waveOutOpen(&device_, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(wake_), 0, CALLBACK_EVENT);
+      system_.open(&device_, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(wake_), 0, CALLBACK_EVENT);
   if (opened != MMSYSERR_NOERROR) {
     device_ = nullptr;
     pcm_.Close();
@@ -87,7 +87,7 @@ void WaveOutOutput::Close() {
   if (device_ == nullptr) return;
   Halt();
   endPosted_.store(true);
-  waveOutClose(device_);
+  system_.close(device_);
   device_ = nullptr;
   pcm_.Close();
 }
@@ -98,7 +98,7 @@ std::uint32_t WaveOutOutput::PositionMs() const {
   // run up to four buffers ahead of the sound.
   MMTIME played{};
   played.wType = TIME_SAMPLES;
-  if (device_ != nullptr && waveOutGetPosition(device_, &played, sizeof played) == MMSYSERR_NOERROR &&
+  if (device_ != nullptr && system_.position(device_, &played, sizeof played) == MMSYSERR_NOERROR &&
       played.wType == TIME_SAMPLES) {
     frames = std::min(frames, startFrame_ + std::int64_t(played.u.sample));
   }
@@ -112,9 +112,9 @@ bool WaveOutOutput::Queue(Buffer& buffer) {
   buffer.header = WAVEHDR{};
   buffer.header.lpData = reinterpret_cast<LPSTR>(buffer.bytes.data());
   buffer.header.dwBufferLength = DWORD(bytes);
-  if (waveOutPrepareHeader(device_, &buffer.header, sizeof buffer.header) != MMSYSERR_NOERROR) return false;
-  if (waveOutWrite(device_, &buffer.header, sizeof buffer.header) != MMSYSERR_NOERROR) {
-    waveOutUnprepareHeader(device_, &buffer.header, sizeof buffer.header);
+  if (system_.prepare(device_, &buffer.header, sizeof buffer.header) != MMSYSERR_NOERROR) return false;
+  if (system_.write(device_, &buffer.header, sizeof buffer.header) != MMSYSERR_NOERROR) {
+    system_.unprepare(device_, &buffer.header, sizeof buffer.header);
     buffer.header = WAVEHDR{};
     return false;
   }
@@ -137,7 +137,7 @@ void WaveOutOutput::Feed() {
           queued = true;
           continue;
         }
-        waveOutUnprepareHeader(device_, &buffer.header, sizeof buffer.header);
+        system_.unprepare(device_, &buffer.header, sizeof buffer.header);
         buffer.header = WAVEHDR{};
       }
       if (!stopRequested_.load() && Queue(buffer)) queued = true;
@@ -155,9 +155,9 @@ void WaveOutOutput::Halt() {
     SetEvent(wake_);
     feeder_.join();
   }
-  waveOutReset(device_);  // every queued buffer comes back done
+  system_.reset(device_);  // every queued buffer comes back done
   for (Buffer& buffer : buffers_) {
-    if (buffer.header.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(device_, &buffer.header, sizeof buffer.header);
+    if (buffer.header.dwFlags & WHDR_PREPARED) system_.unprepare(device_, &buffer.header, sizeof buffer.header);
     buffer.header = WAVEHDR{};
   }
   ResetEvent(wake_);

@@ -25,11 +25,24 @@
 
 namespace tarvel::win32 {
 
+// The wave-audio calls the output makes: the system's, or a test's device
+// that plays at a pace the test sets (Wine's devices take sound as fast as
+// it comes).
+struct WaveOutCalls {
+  decltype(&::waveOutOpen) open = ::waveOutOpen;
+  decltype(&::waveOutClose) close = ::waveOutClose;
+  decltype(&::waveOutPrepareHeader) prepare = ::waveOutPrepareHeader;
+  decltype(&::waveOutUnprepareHeader) unprepare = ::waveOutUnprepareHeader;
+  decltype(&::waveOutWrite) write = ::waveOutWrite;
+  decltype(&::waveOutReset) reset = ::waveOutReset;
+  decltype(&::waveOutGetPosition) position = ::waveOutGetPosition;
+};
+
 class WaveOutOutput final : public AudioOutput {
  public:
   // `postEndOfPlay` hands the end-of-play notification to the UI thread
   // (a posted window message); called from the feeder thread, or from Stop.
-  explicit WaveOutOutput(std::function<void()> postEndOfPlay);
+  explicit WaveOutOutput(std::function<void()> postEndOfPlay, WaveOutCalls calls = {});
   ~WaveOutOutput() override;
   WaveOutOutput(const WaveOutOutput&) = delete;
   WaveOutOutput& operator=(const WaveOutOutput&) = delete;
@@ -55,6 +68,7 @@ class WaveOutOutput final : public AudioOutput {
   void Halt();
 
   std::function<void()> postEndOfPlay_;
+  WaveOutCalls system_;
   HWAVEOUT device_ = nullptr;
   HANDLE wake_ = nullptr;  // signalled by the device at each finished buffer
   PcmFile pcm_;
