@@ -16,6 +16,10 @@ namespace {
 
 using platform::SystemPath;
 
+// How long, in all, a replace refused for an open target is tried again
+// (1 + 2 + ... + 512 ms).
+constexpr DWORD kReplaceWaitMs = 512;
+
 constexpr DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 
 FolderIdentity IdentityFrom(const platform::FileId& id) { return {id.volume, id.index}; }
@@ -177,18 +181,17 @@ Placed OutputFolder::Place(const std::filesystem::path& from, const std::filesys
   const std::wstring target = SystemPath(real / to);
   // Write-through: the call returns once the move is on the disk. An
   // output another program holds open cannot be replaced: the move fails
-  // and the old file stays. Windows refuses while any handle is open on
-  // the target, also a moment's (a virus scanner, the indexer, another
-  // run reading the file's time): such a hold is waited out, briefly.
+  // and the old file stays. Windows replaces no file that is open at all,
+  // and another run (or a virus scanner) opens one for a moment to read its
+  // time or identity: such a refusal is tried again for a short while.
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  constexpr int kTries = 6;  // about 0.3 s in all
-  for (int attempt = 1;; ++attempt) {
+  for (DWORD wait = 1;; wait *= 2) {
     if (::MoveFileExW(source.c_str(), target.c_str(), flags)) return Placed::Done;
     const DWORD error = ::GetLastError();
     if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return Taken(target);
     const bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-    if (!replace || !held || attempt == kTries) return Placed::Failed;
-    ::Sleep(10u << (attempt - 1));
+    if (!replace || !held || wait > kReplaceWaitMs) return Placed::Failed;
+    ::Sleep(wait);
   }
 }
 

@@ -64,45 +64,48 @@ TEST_F(BatchCli, ShardsTogetherMakeOneWholeRun) {
 // leaves the input folder or names a folder is refused and named; a file
 // that is not there is a failed row.
 TEST_F(BatchCli, FilesFromConvertsJustTheFilesListed) {
-  if (const char* why = testing::NoLinksHere()) GTEST_SKIP() << why;
   for (const char* name : {"a.wav", "c.wav", "sub/b.wav", "sub/not-listed.wav"}) WriteWav(in / name, Tone(0, 3.5));
   WriteWav(dir / "outside.wav", Tone(1, 3.5));
-  fs::create_symlink(dir / "outside.wav", in / "sub" / "link.wav");
-  std::ofstream(dir / "list.txt") << "sub/b.wav\n"
-                                  << (in / "c.wav").string() << "\n"
-                                  << "missing.wav\n"
-                                  << "../outside.wav\n"
-                                  << (dir / "outside.wav").string() << "\n"
-                                  << "sub/link.wav\n"
-                                  << "sub\n"
-                                  << "a.wav\r\n"
-                                  << "\n"
-                                  << "./sub/../sub/b.wav\n";
+  std::vector<std::string> refused{"--files-from: refused ../outside.wav: it is not below INPUT_DIR",
+                                   "--files-from: refused " + (dir / "outside.wav").string() + ": it is not below INPUT_DIR",
+                                   "--files-from: refused sub: it is a folder"};
+  std::ofstream list(dir / "list.txt", std::ios::binary);
+  list << "sub/b.wav\n"
+       << (in / "c.wav").string() << "\n"
+       << "missing.wav\n"
+       << "../outside.wav\n"
+       << (dir / "outside.wav").string() << "\n"
+       << "sub\n"
+       << "a.wav\r\n"
+       << "\n"
+       << "./sub/../sub/b.wav\n";
+  if (testing::NoLinksHere() == nullptr) {  // a link out, where this build can make one
+    fs::create_symlink(dir / "outside.wav", in / "sub" / "link.wav");
+    list << "sub/link.wav\n";
+    refused.push_back("--files-from: refused sub/link.wav: a link leads out of INPUT_DIR");
+  }
+  list.close();
+  const std::string count = std::to_string(refused.size()) + " paths refused";
   const Result run = Batch({in.string(), out.string(), "--files-from", (dir / "list.txt").string(), "--report",
                             (dir / "r.json").string()});
   EXPECT_EQ(run.status, 1);
-  for (const std::string& refused :
-       {std::string("--files-from: refused ../outside.wav: it is not below INPUT_DIR"),
-        "--files-from: refused " + (dir / "outside.wav").string() + ": it is not below INPUT_DIR",
-        std::string("--files-from: refused sub/link.wav: a link leads out of INPUT_DIR"),
-        std::string("--files-from: refused sub: it is a folder")}) {
-    EXPECT_NE(run.err.find(refused + "\n"), std::string::npos) << refused << "\n" << run.err;
-  }
-  EXPECT_NE(run.out.find("4 files: 3 OK, 0 skipped, 1 failed, 4 paths refused"), std::string::npos) << run.out;
+  for (const std::string& line : refused) EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << line << "\n" << run.err;
+  EXPECT_NE(run.out.find("4 files: 3 OK, 0 skipped, 1 failed, " + count), std::string::npos) << run.out;
   const auto report = ReadJson(dir / "r.json");
-  EXPECT_EQ(RowPaths(report), (std::vector<std::string>{"sub/b.wav", "a.wav", "c.wav", "missing.wav"}));
+  const std::string sub = "sub" + kSeparator;
+  EXPECT_EQ(RowPaths(report), (std::vector<std::string>{sub + "b.wav", "a.wav", "c.wav", "missing.wav"}));
   EXPECT_EQ(report["rows"][3]["result"], "ファイルオープン失敗");
   EXPECT_EQ(report["rows"][3]["status"], "failed_read_open");
-  EXPECT_EQ(report["summary"]["refused_paths"], 4);
+  EXPECT_EQ(report["summary"]["refused_paths"], refused.size());
   EXPECT_EQ(report["settings"]["files_from"], (dir / "list.txt").string());
   std::vector<std::string> written;
   for (const auto& [path, bytes] : Files(out)) written.push_back(path);
-  EXPECT_EQ(written, (std::vector<std::string>{"a.wav", "c.wav", "sub/b.wav"}));
+  EXPECT_EQ(written, (std::vector<std::string>{"a.wav", "c.wav", sub + "b.wav"}));
 
   // From standard input, the same; a list that cannot be read stops at once.
   launch.stdinFile = dir / "list.txt";
   const Result piped = Batch({in.string(), (dir / "again").string(), "--files-from", "-", "-q"});
-  EXPECT_NE(piped.out.find("4 files: 3 OK, 0 skipped, 1 failed, 4 paths refused"), std::string::npos) << piped.out;
+  EXPECT_NE(piped.out.find("4 files: 3 OK, 0 skipped, 1 failed, " + count), std::string::npos) << piped.out;
   const Result missing = Batch({in.string(), out.string(), "--files-from", (dir / "none.txt").string()});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("--files-from " + (dir / "none.txt").string() + ": cannot be read"), std::string::npos);
