@@ -5,6 +5,7 @@
 #include "filelist/file_row.h"
 #include "win32/folder_chooser.h"
 #include "win32/registry_settings.h"
+#include "win32/control_text.h"
 #include "win32/wide_text.h"
 
 namespace tarvel::win32 {
@@ -60,9 +61,7 @@ void MainFace::SetText(ControlId id, const std::string& text) {
   if (control == nullptr) return;
   const std::wstring wide = Widen(text);
   if (IsClass(control, L"Edit")) {
-    std::wstring now(std::size_t(GetWindowTextLengthW(control)) + 1, L'\0');
-    now.resize(std::size_t(GetWindowTextW(control, now.data(), int(now.size()))));
-    if (now == wide) return;  // the cursor stays where the user left it
+    if (ControlText(control) == wide) return;  // the cursor stays where the user left it
     settingText_ = true;
     SetWindowTextW(control, wide.c_str());
     settingText_ = false;

@@ -6,6 +6,7 @@
 #include "texts/face_texts.h"
 #include "win32/graph_painter.h"
 #include "win32/main_face.h"
+#include "win32/control_text.h"
 #include "win32/wide_text.h"
 
 namespace tarvel::win32 {
@@ -29,12 +30,6 @@ std::optional<MediaKey> MediaKeyOfAppCommand(int command) {
   if (command == APPCOMMAND_MEDIA_STOP) return MediaKey::kStop;
   if (command == APPCOMMAND_MEDIA_PREVIOUSTRACK) return MediaKey::kPrevious;
   return std::nullopt;
-}
-
-std::wstring EditText(HWND edit) {
-  std::wstring text(std::size_t(GetWindowTextLengthW(edit)) + 1, L'\0');
-  text.resize(std::size_t(GetWindowTextW(edit, text.data(), int(text.size()))));
-  return text;
 }
 
 }  // namespace
@@ -98,7 +93,7 @@ bool MainFace::OnCommand(int id, int code, HWND control) {
   }
   if (id == kIdTargetEdit || id == kIdLimitEdit) {
     if (code == EN_CHANGE && !settingText_) {
-      events_->OnEditChanged(static_cast<ControlId>(id), Narrow(EditText(control)));
+      events_->OnEditChanged(static_cast<ControlId>(id), Narrow(ControlText(control)));
     }
     return true;
   }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "filelist/file_row.h"
+#include "win32/control_text.h"
 #include "win32/wide_text.h"
 #include "window/control_table.h"
 
@@ -36,22 +37,6 @@ constexpr int kTextGap = 3;
 constexpr UINT kAboutCommand = 16;
 constexpr UINT kMatchPlayCommand = 32;
 
-std::wstring TextOf(HWND control) {
-  std::wstring text(std::size_t(GetWindowTextLengthW(control)) + 1, L'\0');
-  text.resize(std::size_t(GetWindowTextW(control, text.data(), int(text.size()))));
-  return text;
-}
-
-int TextWidth(HWND control, const std::wstring& text) {
-  HDC dc = GetDC(control);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  SIZE size{};
-  GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(control, dc);
-  return size.cx;
-}
-
 RECT PlacedIn(HWND dialog, HWND control) {
   RECT r{};
   GetWindowRect(control, &r);
@@ -70,7 +55,7 @@ bool IsGroupBox(HWND control) {
 // to a little before the next control on its right, so its whole text
 // shows apart from that control.
 void FitLabel(HWND dialog, HWND label) {
-  const std::wstring text = TextOf(label);
+  const std::wstring text = ControlText(label);
   const RECT own = PlacedIn(dialog, label);
   const int needed = TextWidth(label, text);
   if (text.empty() || needed <= own.right - own.left) return;

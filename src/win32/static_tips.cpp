@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "win32/control_text.h"
+
 namespace tarvel::win32 {
 
 StaticTips::StaticTips(HWND dialog) : dialog_(dialog) {
@@ -18,13 +20,7 @@ StaticTips::~StaticTips() {
 bool StaticTips::Fits(HWND control, const std::wstring& text) const {
   RECT room{};
   GetClientRect(control, &room);
-  HDC dc = GetDC(control);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  SIZE size{};
-  GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(control, dc);
-  return size.cx <= room.right;
+  return TextWidth(control, text) <= room.right;
 }
 
 void StaticTips::SetText(HWND control, const std::wstring& text) {

@@ -12,15 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <set>
 
 #include "player/level_match.h"
 #include "player/sdl_output.h"
+#include "support/end_count.h"
 #include "support/test_support.h"
 
 namespace tarvel {
@@ -32,29 +30,7 @@ using testing::TempDir;
 using testing::WavSpec;
 using testing::WriteFileBytes;
 
-// Counts end-of-play notifications, posted from SDL's sound thread.
-class Ends {
- public:
-  void Post() {
-    std::lock_guard lock(mutex_);
-    ++count_;
-    posted_.notify_all();
-  }
-  // False if `n` notifications have not come within a generous time.
-  bool WaitFor(int n) {
-    std::unique_lock lock(mutex_);
-    return posted_.wait_for(lock, std::chrono::seconds(20), [&] { return count_ >= n; });
-  }
-  int Count() {
-    std::lock_guard lock(mutex_);
-    return count_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  int count_ = 0;
-};
+using Ends = testing::EndCount;
 
 class SdlOutputTest : public ::testing::Test {
  protected:

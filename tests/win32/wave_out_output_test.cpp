@@ -18,6 +18,7 @@
 #include <string>
 
 #include "player/level_match.h"
+#include "support/end_count.h"
 #include "support/test_support.h"
 #include "wav/wave_layout.h"
 #include "win32/wave_out_output.h"
@@ -33,30 +34,7 @@ using testing::WriteFileBytes;
 using win32::WaveOutCalls;
 using win32::WaveOutOutput;
 
-// Counts end-of-play notifications, posted from the feeder thread.
-class Ends {
- public:
-  void Post() {
-    std::lock_guard lock(mutex_);
-    ++count_;
-    posted_.notify_all();
-  }
-  // False if `n` notifications have not come within a generous time: a
-  // guard against a hang, not a measurement.
-  bool WaitFor(int n) {
-    std::unique_lock lock(mutex_);
-    return posted_.wait_for(lock, std::chrono::seconds(30), [&] { return count_ >= n; });
-  }
-  int Count() {
-    std::lock_guard lock(mutex_);
-    return count_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  int count_ = 0;
-};
+using Ends = testing::EndCount;
 
 // Never zero, so the recording's silence cannot pass for it.
 std::vector<std::int16_t> Ramp(std::size_t samples) {
