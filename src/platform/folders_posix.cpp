@@ -38,17 +38,9 @@ std::vector<FolderEntry> ListFolder(const fs::path& folder, std::error_code& ec)
     FolderEntry entry;
     entry.name = it->path().filename();
     std::error_code linkError;
-    entry.isLink = it->is_symlink(linkError);
-    // The entry's own type comes with the listing; a link's target, and
-    // the size and time of anything but a folder, take a stat.
-    const fs::file_type type = it->status(entry.typeError).type();
-    if (type == fs::file_type::directory) {
-      entry.facts.type = type;
-    } else if (!entry.typeError) {
-      entry.facts = FactsOf(it->path(), entry.typeError);
-    } else {
-      entry.facts.type = type;
-    }
+    entry.isLink = it->is_symlink(linkError);  // from the listing itself
+    // One stat gives what the entry leads to: its type, size and time.
+    entry.facts = FactsOf(it->path(), entry.typeError);
     entries.push_back(std::move(entry));
   }
   return entries;
